@@ -1,0 +1,159 @@
+#include "app/command_line.h"
+
+#include <cstring>
+
+namespace tarnvale {
+
+namespace {
+
+constexpr std::int16_t HOURS_BELOW = 25;  // smaller values count hours
+constexpr int MINUTES_PER_HOUR = 60;
+constexpr std::size_t TZ_STRING_LIMIT = TZ_STRING_SIZE - 1;
+constexpr std::size_t SERVER_NAME_LIMIT = SERVER_NAME_SIZE - 1;
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The decimal number at the start of [text, end), read the ordinary way, held
+// in 16 bits: only its value modulo 65536, taken as signed, counts.
+std::int16_t read_number(const char* text, const char* end) {
+  while (text < end && is_blank(*text)) {
+    ++text;
+  }
+  bool negative = false;
+  if (text < end && (*text == '+' || *text == '-')) {
+    negative = *text == '-';
+    ++text;
+  }
+  std::uint16_t value = 0;
+  for (; text < end && *text >= '0' && *text <= '9'; ++text) {
+    value = static_cast<std::uint16_t>(value * 10U + static_cast<unsigned>(*text - '0'));
+  }
+  if (negative) {
+    value = static_cast<std::uint16_t>(0U - value);
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+std::int16_t offset_minutes(std::int16_t number) {
+  if (number < HOURS_BELOW) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(number * MINUTES_PER_HOUR));
+  }
+  return number;
+}
+
+// "-sN[,STR]" or "-dN[,STR]": the text after the two-character prefix.
+void take_offset_option(const char* value, std::int16_t& offset, char (&tz)[TZ_STRING_SIZE]) {
+  const char* comma = std::strchr(value, ',');
+  const char* number_end = comma != nullptr ? comma : value + std::strlen(value);
+  offset = offset_minutes(read_number(value, number_end));
+  if (comma == nullptr) {
+    return;
+  }
+  const char* text = comma + 1;
+  const std::size_t length = std::strlen(text);
+  if (length <= TZ_STRING_LIMIT) {
+    std::memcpy(tz, text, length + 1);
+  }
+}
+
+void note_fine(RunOptions& options) {
+  if (options.argument_state == ArgumentState::nothing_seen_yet) {
+    options.argument_state = ArgumentState::fine;
+  }
+}
+
+// Returns false for an option that is not one of s, d and v.
+bool take_option(const char* argument, RunOptions& options) {
+  switch (argument[1]) {
+    case 's':
+      take_offset_option(argument + 2, options.standard_offset, options.standard_tz);
+      return true;
+    case 'd':
+      take_offset_option(argument + 2, options.daylight_offset, options.daylight_tz);
+      return true;
+    case 'v':
+      options.verbose = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void apply_defaults(RunOptions& options) {
+  if (options.standard_offset == OFFSET_NOT_GIVEN) {
+    options.standard_offset = 0;
+  }
+  if (options.daylight_offset == OFFSET_NOT_GIVEN) {
+    options.daylight_offset = options.standard_offset;
+  }
+  if (!options.server_given) {
+    std::memcpy(options.server_name, DEFAULT_SERVER, sizeof(DEFAULT_SERVER));
+  }
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine result;
+  RunOptions& options = result.options;
+  for (int index = 1; index < argc; ++index) {
+    const char* argument = argv[index];
+    if (argument[0] == '-') {
+      if (!take_option(argument, options)) {
+        options.argument_state = ArgumentState::bad_option;
+        continue;
+      }
+      note_fine(options);
+    } else if (!options.server_given) {
+      options.server_given = true;
+      const std::size_t length = std::strlen(argument);
+      if (length <= SERVER_NAME_LIMIT) {
+        std::memcpy(options.server_name, argument, length + 1);
+      } else {
+        result.overlong_server_name = argument;
+      }
+      note_fine(options);
+    }
+  }
+  if (options.argument_state != ArgumentState::fine) {
+    result.outcome = CommandLineOutcome::usage;
+    return result;
+  }
+  apply_defaults(options);
+  if (result.overlong_server_name != nullptr) {
+    result.outcome = CommandLineOutcome::server_name_too_long;
+  }
+  return result;
+}
+
+void print_usage(std::FILE* out) {
+  static const char* const lines[] = {
+      "TARNVALE: V1.0 21-MAR-2007 by the tarnvale developers\n",
+      "Usage: tarnvale [-sn] [-dn] [-v] [server]\n",
+      "       -v - verbose output. Default outputs nothing\n",
+      "       -sn[,str] - n specifies the offset from UTC for standard time\n",
+      "                 - str specifies the TZ string for modifying CONFIG.SYS\n",
+      "       -dn[,str] - n specifies the offset from UTC for daylight time\n",
+      "                 - str specifies the TZ string for modifying CONFIG.SYS\n",
+      "\n       At least one of the above arguments must be specified\n",
+      "       The default server is ",
+      DEFAULT_SERVER,
+      "\n",
+      "\nSets the local clock from the NIST time server using the Daytime Protcol\n"
+      "(RFC867), and does NOT rely on (or use) the TZ environment variable. You must\n"
+      "use the -s and -d arguments to specify your offset in hours (or minutes) from\n"
+      "UCT. If you do not use daylight time, simply omit the -d argument. Information\n"
+      "for when daylight time starts and ends is provided by the time server. For \n"
+      "example, someone in California would use 'tarnvale -s8 -d7', or 'tarnvale\n"
+      "-s8,PST -d7,PDT'. CONFIG.SYS will only be changed if the appropriate string\n"
+      "is specified and if a change is necessary. The TZ environment variable is \n"
+      "checked to see if a change is needed before checking CONFIG.SYS.",
+  };
+  for (const char* line : lines) {
+    std::fputs(line, out);
+  }
+}
+
+}  // namespace tarnvale

@@ -1,0 +1,109 @@
+#include "daytime/daytime_query.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/fake_platform.h"
+#include "tests/support.h"
+
+namespace tarnvale {
+namespace {
+
+using testing::FakePlatform;
+using testing::MemoryStream;
+
+struct QueryRun {
+  QueryOutcome outcome;
+  std::string out;
+  std::string err;
+  std::string reply;
+};
+
+QueryRun query(FakePlatform& platform, const char* server = "time.example") {
+  MemoryStream out;
+  MemoryStream err;
+  char reply[REPLY_BUFFER_SIZE];
+  std::memset(reply, 'x', sizeof(reply));
+  const QueryOutcome outcome = query_daytime(platform, server, reply, out.file(), err.file());
+  const bool terminated = std::memchr(reply, '\0', sizeof(reply)) != nullptr;
+  return {outcome, out.text(), err.text(), terminated ? std::string(reply) : std::string()};
+}
+
+TEST(DaytimeQuery, ReceivesOneReplyFromPort13OfTheFirstAddress) {
+  FakePlatform platform;
+  platform.host = HostRecord{2, 3, {192, 0, 2, 7}};
+  platform.reply = "\n54321 07-11-04 09:00:00 01 0 0 0.0 UTC(NIST) *\n";
+  const QueryRun run = query(platform);
+  EXPECT_EQ(run.outcome, QueryOutcome::received);
+  EXPECT_EQ(run.reply, *platform.reply);
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_EQ(platform.connected_to.family, 2);
+  EXPECT_EQ(platform.connected_to.port, platform.bswap(13));
+  EXPECT_EQ(platform.connected_to.address, (std::array<std::uint8_t, 4>{192, 0, 2, 7}));
+  EXPECT_EQ(platform.connected_to.zero, (std::array<std::uint8_t, 8>{}));
+  EXPECT_EQ(platform.recv_length, 1023U);
+  EXPECT_EQ(platform.receive_timeout, RECEIVE_TIMEOUT_SECONDS);
+  EXPECT_EQ(platform.calls,
+            (std::vector<std::string>{"gethostbyname time.example", "sock_init", "calloc",
+                                      "socket 2 1 0", "connect 7", "recv 7 0", "soclose 7",
+                                      "free"}));
+}
+
+TEST(DaytimeQuery, KeepsOnlyWhatFitsBeforeTheTerminatingZero) {
+  FakePlatform platform;
+  platform.reply = std::string(1500, 'a');
+  const QueryRun run = query(platform);
+  EXPECT_EQ(run.outcome, QueryOutcome::received);
+  EXPECT_EQ(run.reply, std::string(1023, 'a'));
+}
+
+struct FailureCase {
+  const char* name;
+  void (*script)(FakePlatform&);
+  QueryOutcome outcome;
+  const char* out;
+  const char* err;
+  std::vector<std::string> not_called;
+};
+
+class DaytimeQueryFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(DaytimeQueryFailure, WritesItsOneMessage) {
+  FakePlatform platform;
+  GetParam().script(platform);
+  const QueryRun run = query(platform, "time.example");
+  EXPECT_EQ(run.outcome, GetParam().outcome);
+  EXPECT_EQ(run.out, GetParam().out);
+  EXPECT_EQ(run.err, GetParam().err);
+  for (const std::string& call : GetParam().not_called) {
+    EXPECT_TRUE(platform.calls_starting(call).empty()) << call;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DaytimeQuery, DaytimeQueryFailure,
+    ::testing::Values(
+        FailureCase{"NoHostRecord", [](FakePlatform& p) { p.host.reset(); },
+                    QueryOutcome::unresolvable, "Can't find address for server time.example\n", "",
+                    {"sock_init", "socket"}},
+        FailureCase{"EmptyAddressList", [](FakePlatform& p) { p.host = HostRecord{2, 0, {}}; },
+                    QueryOutcome::unresolvable, "Can't find address for server time.example\n", "",
+                    {"socket"}},
+        FailureCase{"NoMemory", [](FakePlatform& p) { p.allocation_fails = true; },
+                    QueryOutcome::failed, "", "Unable to allocate memory for socket info.\n",
+                    {"socket"}},
+        FailureCase{"NoSocket", [](FakePlatform& p) { p.socket_result = -1; },
+                    QueryOutcome::failed, "", "Socket creation error.\n", {"connect"}},
+        FailureCase{"ConnectRefused", [](FakePlatform& p) { p.connect_result = -1; },
+                    QueryOutcome::failed, "", "Failed to connect to time server: 51\n", {"recv"}},
+        FailureCase{"ClosedWithoutData", [](FakePlatform& p) { p.recv_failure = 0; },
+                    QueryOutcome::failed, "", "No response from NIST server.\n", {}},
+        FailureCase{"ReceiveTimedOut", [](FakePlatform& p) { p.recv_failure = -1; },
+                    QueryOutcome::failed, "", "No response from NIST server.\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarnvale

@@ -1,0 +1,161 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fake_platform.h"
+#include "tests/support.h"
+
+namespace tarnvale {
+namespace {
+
+using testing::FakePlatform;
+using testing::MemoryStream;
+
+// 2007-03-21 14:05:09 UTC, daylight time in force, healthy.
+const char* const DAYLIGHT_REPLY = "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n";
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+RunResult run_with(FakePlatform& platform, std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "tarnvale");
+  MemoryStream out;
+  MemoryStream err;
+  const int status =
+      run(static_cast<int>(arguments.size()), arguments.data(), platform, out.file(), err.file());
+  return {status, out.text(), err.text()};
+}
+
+TEST(Run, UsageEndsTheRunWithStatusZeroBeforeAnyLookup) {
+  FakePlatform platform;
+  const RunResult result = run_with(platform, {"-s8", "-x"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.rfind("TARNVALE: V1.0 21-MAR-2007", 0), 0U);
+  EXPECT_TRUE(platform.calls.empty());
+}
+
+TEST(Run, AnOverlongServerNameIsUnresolvableWithoutALookup) {
+  FakePlatform platform;
+  const std::string name(70, 'n');
+  const RunResult result = run_with(platform, {"-s8", name.c_str()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Can't find address for server " + name + "\n");
+  EXPECT_TRUE(platform.calls.empty());
+}
+
+TEST(Run, NetworkFailuresEndTheRunWith255AndNothingElse) {
+  FakePlatform platform;
+  platform.connect_result = -1;
+  const RunResult result = run_with(platform, {"-s8", "-v"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(platform.date_times_set.empty());
+}
+
+TEST(Run, AnUnresolvableNameEndsWithStatusOne) {
+  FakePlatform platform;
+  platform.host.reset();
+  const RunResult result = run_with(platform, {"-s8", "nowhere.invalid"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Can't find address for server nowhere.invalid\n");
+}
+
+TEST(Run, AHealthyReplySetsTheClockQuietly) {
+  FakePlatform platform;
+  platform.reply = DAYLIGHT_REPLY;
+  const RunResult result = run_with(platform, {"-s8", "-d7"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out + result.err, "");
+  ASSERT_EQ(platform.date_times_set.size(), 1U);
+  EXPECT_EQ(platform.date_times_set[0].hours, 7);
+  EXPECT_EQ(platform.date_times_set[0].timezone, 420);
+}
+
+TEST(Run, ARefusedClockSetIsReportedAndEndsWithStatusTwoAfterTheReport) {
+  FakePlatform platform;
+  platform.reply = DAYLIGHT_REPLY;
+  platform.set_date_time_result = 1;  // EPERM
+  const RunResult result = run_with(platform, {"-s8", "-d7", "-v"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "Unable to set the system clock: Operation not permitted\n");
+  EXPECT_NE(result.out.find("New time is: 3 21-03-2007 07:05:09 7\n"), std::string::npos);
+}
+
+TEST(Run, AnUnhealthyServerLeavesTheClockAloneAndTheReportFollowsOnTheSameLine) {
+  FakePlatform platform;
+  platform.reply = "\n54180 07-03-21 14:05:09 50 0 1 612.2 UTC(NIST) *\n";
+  const RunResult result = run_with(platform, {"-s8", "-d7", "-v"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.rfind("Server is not healthy, time not set.Time message received:\n", 0),
+            0U);
+  EXPECT_NE(result.out.find("New time is: 3 21-03-2007 07:05:09 7\n"), std::string::npos);
+  EXPECT_TRUE(platform.date_times_set.empty());
+}
+
+TEST(Run, AReplyOfFewerThanTenFieldsIsRefusedBeforeAnythingIsSetOrWritten) {
+  FakePlatform platform;
+  platform.reply = "\n54180 07-03-21 14:05:09 50 0\n";
+  platform.environment_entries = {"SYSTEM_INI=."};
+  const RunResult result = run_with(platform, {"-s8,PST", "-v"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Unrecognised reply from time server.\n");
+  EXPECT_TRUE(platform.date_times_set.empty());
+  EXPECT_TRUE(platform.calls_starting("open_for_reading").empty());
+}
+
+struct SeasonCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  const char* reply;
+  const char* tz_written;  // null: CONFIG.SYS left alone
+};
+
+class ChoosesTheSeasonsTzString : public ::testing::TestWithParam<SeasonCase> {};
+
+TEST_P(ChoosesTheSeasonsTzString, ForTheRewrite) {
+  testing::WorkingDirectory directory;
+  testing::write_file("CONFIG.SYS", "SET TZ=OLD\r\n");
+  FakePlatform platform;
+  platform.environment_entries = {"SYSTEM_INI=."};
+  platform.reply = GetParam().reply;
+  const RunResult result = run_with(platform, GetParam().arguments);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  if (GetParam().tz_written == nullptr) {
+    EXPECT_EQ(testing::read_file("CONFIG.SYS"), "SET TZ=OLD\r\n");
+    EXPECT_TRUE(platform.calls_starting("open_for_reading").empty());
+  } else {
+    EXPECT_EQ(testing::read_file("CONFIG.SYS"), std::string("SET TZ=") + GetParam().tz_written +
+                                                    "\r\n");
+    EXPECT_EQ(testing::read_file("CONFIG.snt"), "SET TZ=OLD\r\n");
+  }
+}
+
+const char* const STANDARD_REPLY = "\n54180 07-03-21 14:05:09 00 0 0 612.2 UTC(NIST) *\n";
+const char* const UNHEALTHY_DAYLIGHT = "\n54180 07-03-21 14:05:09 50 0 2 612.2 UTC(NIST) *\n";
+// 2007-11-04 08:59:59 UTC, standard time begins today: still 01:59:59 daylight.
+const char* const CHANGE_DAY_BEFORE_TWO = "\n54408 07-11-04 08:59:59 01 0 0 0.0 UTC(NIST) *\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, ChoosesTheSeasonsTzString,
+    ::testing::Values(
+        SeasonCase{"Daylight", {"-s8,PST", "-d7,PDT"}, DAYLIGHT_REPLY, "PDT"},
+        SeasonCase{"Standard", {"-s8,PST", "-d7,PDT"}, STANDARD_REPLY, "PST"},
+        SeasonCase{"DaylightWithoutItsString", {"-s8,PST", "-d7"}, DAYLIGHT_REPLY, nullptr},
+        SeasonCase{"StandardWithoutItsString", {"-s8", "-d7,PDT"}, STANDARD_REPLY, nullptr},
+        SeasonCase{"NoDaylightOffsetMeansStandardAllYear", {"-s8,PST"}, DAYLIGHT_REPLY, "PST"},
+        SeasonCase{"EqualOffsetsChooseStandard", {"-s8,PST", "-d8,PDT"}, DAYLIGHT_REPLY, "PST"},
+        SeasonCase{"UnhealthyServerStillRewrites", {"-s8,PST", "-d7,PDT"}, UNHEALTHY_DAYLIGHT,
+                   "PDT"},
+        SeasonCase{"ChangeDayBeforeTwo", {"-s8,PST", "-d7,PDT"}, CHANGE_DAY_BEFORE_TWO, "PDT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarnvale
