@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/support.h"
+
+namespace tarnvale::testing {
+namespace {
+
+const std::string DAYLIGHT_LINE =
+    "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n";
+const std::string UNHEALTHY_LINE =
+    "\n54180 07-03-21 14:05:09 50 0 2 612.2 UTC(NIST) *\n";
+const std::string REFUSED_CLOCK = "Unable to set the system clock: Operation not permitted\n";
+
+std::string report(const std::string& text, const std::string& announcements,
+                   const std::string& new_time) {
+  return "Time message received:\n"
+         "                        D  L\n"
+         " MJD  YY MM DD HH MM SS ST S H  Adv." +
+         text + announcements + "New time is: " + new_time + "\n";
+}
+
+struct EndToEndCase {
+  const char* name;
+  std::optional<ServerPlan> server;  // none: nothing listens on port 13
+  std::vector<std::string> arguments;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class EndToEnd : public ::testing::TestWithParam<EndToEndCase> {};
+
+TEST_P(EndToEnd, RunsTheBinaryOverRealTcp) {
+  const EndToEndCase& c = GetParam();
+  std::optional<ServerThread> server;
+  if (c.server) {
+    server.emplace(*c.server);
+    ASSERT_TRUE(server->listening());
+  }
+  WorkingDirectory directory;
+  const BinaryRun run = run_tarnvale(c.arguments, {}, directory.path());
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(directory_listing(directory.path()), "");
+}
+
+ServerPlan sends(std::string reply) { return ServerPlan{ServeMode::send, std::move(reply), 0, 0}; }
+
+const std::string PADDED = DAYLIGHT_LINE + std::string(1500, 'p');
+const std::string LONG_NAME(64, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Binary, EndToEnd,
+    ::testing::Values(
+        EndToEndCase{"ConnectionRefused", std::nullopt, {"-s8", "127.0.0.1"}, 255, "",
+                     "Failed to connect to time server: 51\n"},
+        EndToEndCase{"ClosedWithoutData", ServerPlan{ServeMode::close, "", 0, 0},
+                     {"-s8", "127.0.0.1"}, 255, "", "No response from NIST server.\n"},
+        EndToEndCase{"UnresolvableName", std::nullopt, {"-s8", "nosuchhost.invalid"}, 1,
+                     "Can't find address for server nosuchhost.invalid\n", ""},
+        EndToEndCase{"OverlongName", std::nullopt, {"-s8", LONG_NAME}, 1,
+                     "Can't find address for server " + LONG_NAME + "\n", ""},
+        EndToEndCase{"HealthyVerbose", sends(DAYLIGHT_LINE), {"-s8", "-d7", "-v", "127.0.0.1"}, 2,
+                     report(DAYLIGHT_LINE, "Daylight Saving Time now in effect\n",
+                            "3 21-03-2007 07:05:09 7"),
+                     REFUSED_CLOCK},
+        EndToEndCase{"HealthyQuiet", sends(DAYLIGHT_LINE), {"-s8", "-d7", "127.0.0.1"}, 2, "",
+                     REFUSED_CLOCK},
+        EndToEndCase{"UnhealthyVerbose", sends(UNHEALTHY_LINE), {"-s8", "-d7", "-v", "127.0.0.1"},
+                     0,
+                     "Server is not healthy, time not set." +
+                         report(UNHEALTHY_LINE, "Daylight Saving Time now in effect\n",
+                                "3 21-03-2007 07:05:09 7"),
+                     ""},
+        EndToEndCase{"ShortReply", sends("\n54180 07-03-21 14:05:09 50 0\n"),
+                     {"-s8", "-v", "127.0.0.1"}, 255, "", "Unrecognised reply from time server.\n"},
+        EndToEndCase{"TwoSegmentsOnlyTheFirstCounts",
+                     ServerPlan{ServeMode::split, DAYLIGHT_LINE, 31, 500},
+                     {"-s8", "-d7", "-v", "127.0.0.1"}, 2,
+                     report(DAYLIGHT_LINE.substr(0, 31), "Daylight Saving Time now in effect\n",
+                            "3 21-03-2007 07:05:09 7"),
+                     REFUSED_CLOCK},
+        EndToEndCase{"ReplyOver1023Bytes", sends(PADDED), {"-v", "-s0", "127.0.0.1"}, 2,
+                     report(PADDED.substr(0, 1023), "Daylight Saving Time now in effect\n",
+                            "3 21-03-2007 14:05:09 0"),
+                     REFUSED_CLOCK}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Binary, NoArgumentsPrintTheUsageTextWithStatusZero) {
+  const BinaryRun run = run_tarnvale({});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("TARNVALE: V1.0 21-MAR-2007 ", 0), 0U);
+  EXPECT_EQ(run.out.substr(run.out.size() - 20), "checking CONFIG.SYS.");
+}
+
+// Takes 30 seconds by design: a server that accepts and never sends.
+TEST(BinarySlow, ASilentServerIsNoResponseAfterThirtySeconds) {
+  ServerThread server(ServerPlan{ServeMode::silent, "", 0, 0});
+  ASSERT_TRUE(server.listening());
+  const BinaryRun run = run_tarnvale({"-s8", "127.0.0.1"});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "No response from NIST server.\n");
+  EXPECT_GE(run.seconds, 29.0);
+  EXPECT_LT(run.seconds, 45.0);
+}
+
+}  // namespace
+}  // namespace tarnvale::testing
