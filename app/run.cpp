@@ -67,8 +67,8 @@ int run(int argc, const char* const* argv, Platform& platform, std::FILE* out, s
   }
   const DaytimeReply& reply = scanned.reply;
   const std::uint32_t seconds = reply_seconds(reply);
-  const std::int16_t offset = select_offset(reply.daylight_code, seconds, options.standard_offset,
-                                            options.daylight_offset);
+  const std::int16_t offset =
+      select_offset(reply.daylight_code, seconds, options.standard_offset, options.daylight_offset);
   const ClockSetting setting = build_clock_setting(seconds, offset);
   const bool clock_set = set_clock_if_healthy(platform, reply, setting, out, err);
   if (options.verbose) {

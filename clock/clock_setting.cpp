@@ -8,7 +8,9 @@ namespace tarnvale {
 namespace {
 constexpr int FIRST_YEAR = 1900;
 
-std::uint8_t narrow(int value) { return static_cast<std::uint8_t>(value); }
+std::uint8_t narrow(int value) {
+  return static_cast<std::uint8_t>(value);
+}
 }  // namespace
 
 ClockSetting build_clock_setting(std::uint32_t seconds, std::int16_t offset) {

@@ -14,7 +14,9 @@ bool is_white_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The scan's position in the text and the fields assigned so far.
 struct Scanner {
@@ -98,7 +100,8 @@ ScannedReply scan_daytime_reply(const char* text) {
 }
 
 std::uint32_t reply_seconds(const DaytimeReply& reply) {
-  const auto days = static_cast<std::uint32_t>(reply.mjd) - static_cast<std::uint32_t>(UNIX_EPOCH_MJD);
+  const auto days =
+      static_cast<std::uint32_t>(reply.mjd) - static_cast<std::uint32_t>(UNIX_EPOCH_MJD);
   return days * SECONDS_PER_DAY + static_cast<std::uint32_t>(reply.hour) * SECONDS_PER_HOUR +
          static_cast<std::uint32_t>(reply.minute) * SECONDS_PER_MINUTE +
          static_cast<std::uint32_t>(reply.second);

@@ -7,13 +7,13 @@
 namespace tarnvale {
 
 struct UtcBreakdown {
-  int seconds;   // 0-59
-  int minutes;   // 0-59
-  int hours;     // 0-23
-  int day;       // 1-31
-  int month;     // 0-11
+  int seconds;  // 0-59
+  int minutes;  // 0-59
+  int hours;    // 0-23
+  int day;      // 1-31
+  int month;    // 0-11
   int years_since_1900;
-  int weekday;   // 0 = Sunday
+  int weekday;  // 0 = Sunday
 };
 
 UtcBreakdown break_down_utc(std::uint32_t seconds);

@@ -27,9 +27,13 @@ namespace {
 constexpr mode_t PERMISSION_BITS = 07777;
 constexpr mode_t PRIVATE_UNTIL_CHMOD = 0600;
 
-ErrorCode last_error() { return errno; }
+ErrorCode last_error() {
+  return errno;
+}
 
-ErrorCode result_of(int call_result) { return call_result < 0 ? last_error() : 0; }
+ErrorCode result_of(int call_result) {
+  return call_result < 0 ? last_error() : 0;
+}
 
 // A link to the new name, then the old name removed: where renameat2 cannot
 // refuse to replace, link can, and it never replaces either.
@@ -77,13 +81,17 @@ std::optional<HostRecord> LinuxPlatform::gethostbyname(const char* name) {
   return record;
 }
 
-int LinuxPlatform::sock_init() { return 0; }
+int LinuxPlatform::sock_init() {
+  return 0;
+}
 
 void* LinuxPlatform::calloc(std::size_t count, std::size_t size) {
   return std::calloc(count, size);
 }
 
-void LinuxPlatform::free(void* memory) { std::free(memory); }
+void LinuxPlatform::free(void* memory) {
+  std::free(memory);
+}
 
 int LinuxPlatform::socket(int domain, int type, int protocol) {
   return ::socket(domain, type | SOCK_CLOEXEC, protocol);
@@ -113,21 +121,27 @@ long LinuxPlatform::recv(int socket, char* buffer, std::size_t length, int flags
   return count;
 }
 
-int LinuxPlatform::soclose(int socket) { return ::close(socket); }
+int LinuxPlatform::soclose(int socket) {
+  return ::close(socket);
+}
 
-std::uint16_t LinuxPlatform::bswap(std::uint16_t value) { return htons(value); }
+std::uint16_t LinuxPlatform::bswap(std::uint16_t value) {
+  return htons(value);
+}
 
 ErrorCode LinuxPlatform::DosSetDateTime(const DATETIME& setting) {
   // The zone goes first: the kernel's first zone call after boot may shift
   // the clock, which the absolute set below then undoes. It refuses zones
   // beyond +-15 hours; the time is set all the same.
-  const struct timezone zone{setting.timezone, 0};
+  const struct timezone zone { setting.timezone, 0 };
   ::settimeofday(nullptr, &zone);
   const timespec second{static_cast<time_t>(datetime_utc_seconds(setting)), 0};
   return result_of(::clock_settime(CLOCK_REALTIME, &second));
 }
 
-const char* const* LinuxPlatform::environment() { return environ; }
+const char* const* LinuxPlatform::environment() {
+  return environ;
+}
 
 ErrorCode LinuxPlatform::open_for_reading(const char* path, FileHandle& file) {
   file = ::open(linux_path(path).c_str(), O_RDONLY | O_CLOEXEC);
@@ -135,7 +149,7 @@ ErrorCode LinuxPlatform::open_for_reading(const char* path, FileHandle& file) {
 }
 
 ErrorCode LinuxPlatform::open_for_writing(const char* path, FileHandle like, FileHandle& file) {
-  struct stat model{};
+  struct stat model {};
   if (::fstat(like, &model) < 0) {
     return last_error();
   }
@@ -179,9 +193,13 @@ ErrorCode LinuxPlatform::write(FileHandle file, const char* data, std::size_t le
   return 0;
 }
 
-ErrorCode LinuxPlatform::sync(FileHandle file) { return result_of(::fsync(file)); }
+ErrorCode LinuxPlatform::sync(FileHandle file) {
+  return result_of(::fsync(file));
+}
 
-ErrorCode LinuxPlatform::close(FileHandle file) { return result_of(::close(file)); }
+ErrorCode LinuxPlatform::close(FileHandle file) {
+  return result_of(::close(file));
+}
 
 ErrorCode LinuxPlatform::DosMove(const char* from, const char* to) {
   const std::string source = linux_path(from);
@@ -211,6 +229,8 @@ ErrorCode LinuxPlatform::sync_directory_of(const char* path) {
   return error;
 }
 
-const char* LinuxPlatform::error_text(ErrorCode code) { return std::strerror(code); }
+const char* LinuxPlatform::error_text(ErrorCode code) {
+  return std::strerror(code);
+}
 
 }  // namespace tarnvale

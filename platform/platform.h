@@ -21,7 +21,7 @@ struct HostRecord {
 // The 16-byte IPv4 socket address record, laid out like sockaddr_in.
 struct SocketAddress {
   std::uint16_t family;
-  std::uint16_t port;  // network byte order
+  std::uint16_t port;                   // network byte order
   std::array<std::uint8_t, 4> address;  // network byte order
   std::array<std::uint8_t, 8> zero;
 };
@@ -33,9 +33,9 @@ struct DATETIME {
   std::uint8_t minutes;
   std::uint8_t seconds;
   std::uint8_t hundredths;
-  std::uint8_t day;    // 1-31
-  std::uint8_t month;  // 1-12
-  std::uint16_t year;  // full year
+  std::uint8_t day;       // 1-31
+  std::uint8_t month;     // 1-12
+  std::uint16_t year;     // full year
   std::int16_t timezone;  // minutes, positive west of Greenwich
   std::uint8_t weekday;   // 0 = Sunday
 };

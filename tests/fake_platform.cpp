@@ -1,5 +1,6 @@
 #include "tests/fake_platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +92,9 @@ int FakePlatform::soclose(int socket) {
   return 0;
 }
 
-std::uint16_t FakePlatform::bswap(std::uint16_t value) { return real_.bswap(value); }
+std::uint16_t FakePlatform::bswap(std::uint16_t value) {
+  return real_.bswap(value);
+}
 
 ErrorCode FakePlatform::DosSetDateTime(const DATETIME& setting) {
   log("DosSetDateTime");
@@ -131,6 +134,13 @@ ErrorCode FakePlatform::open_for_writing(const char* path, FileHandle like, File
 }
 
 ReadResult FakePlatform::read(FileHandle file, char* buffer, std::size_t length) {
+  if (file == MEMORY_INPUT) {
+    const std::size_t count =
+        std::min({length, memory_block, memory_input.size() - memory_position_});
+    std::memcpy(buffer, memory_input.data() + memory_position_, count);
+    memory_position_ += count;
+    return static_cast<ReadResult>(count);
+  }
   if (const ErrorCode error = injected("read")) {
     return -static_cast<ReadResult>(error);
   }
@@ -138,6 +148,10 @@ ReadResult FakePlatform::read(FileHandle file, char* buffer, std::size_t length)
 }
 
 ErrorCode FakePlatform::write(FileHandle file, const char* data, std::size_t length) {
+  if (file == MEMORY_OUTPUT) {
+    memory_output.append(data, length);
+    return 0;
+  }
   if (const ErrorCode error = injected("write")) {
     return error;
   }
@@ -186,6 +200,8 @@ ErrorCode FakePlatform::sync_directory_of(const char* path) {
   return real_.sync_directory_of(path);
 }
 
-const char* FakePlatform::error_text(ErrorCode code) { return real_.error_text(code); }
+const char* FakePlatform::error_text(ErrorCode code) {
+  return real_.error_text(code);
+}
 
 }  // namespace tarnvale::testing

@@ -40,6 +40,15 @@ class FakePlatform final : public Platform {
   // Environment: entries "NAME=value".
   std::vector<std::string> environment_entries;
 
+  // In-memory files: reads of MEMORY_INPUT deliver `memory_input` in blocks of
+  // at most `memory_block` bytes; writes to MEMORY_OUTPUT append to
+  // `memory_output`. Nothing of them is logged.
+  static constexpr FileHandle MEMORY_INPUT = 1000;
+  static constexpr FileHandle MEMORY_OUTPUT = 1001;
+  std::string memory_input;
+  std::size_t memory_block = 65536;
+  std::string memory_output;
+
   std::vector<Fault> faults;
   std::vector<std::string> calls;
 
@@ -74,6 +83,7 @@ class FakePlatform final : public Platform {
   void log(const std::string& entry) { calls.push_back(entry); }
 
   LinuxPlatform real_;
+  std::size_t memory_position_ = 0;
   std::map<std::string, int> call_counts_;
   std::vector<const char*> environment_pointers_;
 };

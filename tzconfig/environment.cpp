@@ -4,7 +4,9 @@ namespace tarnvale {
 
 namespace {
 
-char fold_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold_letter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The value of `entry` when its name is `name`, else null.
 const char* value_if_named(const char* entry, const char* name) {

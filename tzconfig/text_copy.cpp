@@ -38,9 +38,13 @@ bool refill(TextReader& reader) {
   return count > 0;
 }
 
-bool has_byte(TextReader& reader) { return reader.position < reader.length || refill(reader); }
+bool has_byte(TextReader& reader) {
+  return reader.position < reader.length || refill(reader);
+}
 
-bool is_special_on_reading(char c) { return c == LINE_FEED || c == CARRIAGE_RETURN || c == CTRL_Z; }
+bool is_special_on_reading(char c) {
+  return c == LINE_FEED || c == CARRIAGE_RETURN || c == CTRL_Z;
+}
 
 // Copies ordinary characters up to the next special one or the piece limit.
 void take_run(TextReader& reader, char* piece, std::size_t& count) {
@@ -106,7 +110,9 @@ void put(TextWriter& writer, char c) {
   writer.block[writer.length++] = c;
 }
 
-bool is_special_on_writing(char c) { return c == LINE_FEED || c == CTRL_Z; }
+bool is_special_on_writing(char c) {
+  return c == LINE_FEED || c == CTRL_Z;
+}
 
 void write_text(TextWriter& writer, const char* text, std::size_t length) {
   const char* end = text + length;
@@ -132,7 +138,9 @@ void write_text(TextWriter& writer, const char* text, std::size_t length) {
   }
 }
 
-char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper_case(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 void write_tz_line(TextWriter& writer, const char* tz) {
   write_text(writer, TZ_LINE_START, TZ_LINE_START_LENGTH);

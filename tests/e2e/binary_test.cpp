@@ -10,10 +10,8 @@
 namespace tarnvale::testing {
 namespace {
 
-const std::string DAYLIGHT_LINE =
-    "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n";
-const std::string UNHEALTHY_LINE =
-    "\n54180 07-03-21 14:05:09 50 0 2 612.2 UTC(NIST) *\n";
+const std::string DAYLIGHT_LINE = "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n";
+const std::string UNHEALTHY_LINE = "\n54180 07-03-21 14:05:09 50 0 2 612.2 UTC(NIST) *\n";
 const std::string REFUSED_CLOCK = "Unable to set the system clock: Operation not permitted\n";
 
 std::string report(const std::string& text, const std::string& announcements,
@@ -50,7 +48,9 @@ TEST_P(EndToEnd, RunsTheBinaryOverRealTcp) {
   EXPECT_EQ(directory_listing(directory.path()), "");
 }
 
-ServerPlan sends(std::string reply) { return ServerPlan{ServeMode::send, std::move(reply), 0, 0}; }
+ServerPlan sends(std::string reply) {
+  return ServerPlan{ServeMode::send, std::move(reply), 0, 0};
+}
 
 const std::string PADDED = DAYLIGHT_LINE + std::string(1500, 'p');
 const std::string LONG_NAME(64, 'n');
@@ -58,38 +58,155 @@ const std::string LONG_NAME(64, 'n');
 INSTANTIATE_TEST_SUITE_P(
     Binary, EndToEnd,
     ::testing::Values(
-        EndToEndCase{"ConnectionRefused", std::nullopt, {"-s8", "127.0.0.1"}, 255, "",
+        EndToEndCase{"ConnectionRefused",
+                     std::nullopt,
+                     {"-s8", "127.0.0.1"},
+                     255,
+                     "",
                      "Failed to connect to time server: 51\n"},
-        EndToEndCase{"ClosedWithoutData", ServerPlan{ServeMode::close, "", 0, 0},
-                     {"-s8", "127.0.0.1"}, 255, "", "No response from NIST server.\n"},
-        EndToEndCase{"UnresolvableName", std::nullopt, {"-s8", "nosuchhost.invalid"}, 1,
-                     "Can't find address for server nosuchhost.invalid\n", ""},
-        EndToEndCase{"OverlongName", std::nullopt, {"-s8", LONG_NAME}, 1,
-                     "Can't find address for server " + LONG_NAME + "\n", ""},
-        EndToEndCase{"HealthyVerbose", sends(DAYLIGHT_LINE), {"-s8", "-d7", "-v", "127.0.0.1"}, 2,
+        EndToEndCase{"ClosedWithoutData",
+                     ServerPlan{ServeMode::close, "", 0, 0},
+                     {"-s8", "127.0.0.1"},
+                     255,
+                     "",
+                     "No response from NIST server.\n"},
+        EndToEndCase{"UnresolvableName",
+                     std::nullopt,
+                     {"-s8", "nosuchhost.invalid"},
+                     1,
+                     "Can't find address for server nosuchhost.invalid\n",
+                     ""},
+        EndToEndCase{"OverlongName",
+                     std::nullopt,
+                     {"-s8", LONG_NAME},
+                     1,
+                     "Can't find address for server " + LONG_NAME + "\n",
+                     ""},
+        EndToEndCase{"HealthyVerbose",
+                     sends(DAYLIGHT_LINE),
+                     {"-s8", "-d7", "-v", "127.0.0.1"},
+                     2,
                      report(DAYLIGHT_LINE, "Daylight Saving Time now in effect\n",
                             "3 21-03-2007 07:05:09 7"),
                      REFUSED_CLOCK},
-        EndToEndCase{"HealthyQuiet", sends(DAYLIGHT_LINE), {"-s8", "-d7", "127.0.0.1"}, 2, "",
+        EndToEndCase{"HealthyQuiet",
+                     sends(DAYLIGHT_LINE),
+                     {"-s8", "-d7", "127.0.0.1"},
+                     2,
+                     "",
                      REFUSED_CLOCK},
-        EndToEndCase{"UnhealthyVerbose", sends(UNHEALTHY_LINE), {"-s8", "-d7", "-v", "127.0.0.1"},
+        EndToEndCase{"UnhealthyVerbose",
+                     sends(UNHEALTHY_LINE),
+                     {"-s8", "-d7", "-v", "127.0.0.1"},
                      0,
                      "Server is not healthy, time not set." +
                          report(UNHEALTHY_LINE, "Daylight Saving Time now in effect\n",
                                 "3 21-03-2007 07:05:09 7"),
                      ""},
-        EndToEndCase{"ShortReply", sends("\n54180 07-03-21 14:05:09 50 0\n"),
-                     {"-s8", "-v", "127.0.0.1"}, 255, "", "Unrecognised reply from time server.\n"},
+        EndToEndCase{"ShortReply",
+                     sends("\n54180 07-03-21 14:05:09 50 0\n"),
+                     {"-s8", "-v", "127.0.0.1"},
+                     255,
+                     "",
+                     "Unrecognised reply from time server.\n"},
         EndToEndCase{"TwoSegmentsOnlyTheFirstCounts",
                      ServerPlan{ServeMode::split, DAYLIGHT_LINE, 31, 500},
-                     {"-s8", "-d7", "-v", "127.0.0.1"}, 2,
+                     {"-s8", "-d7", "-v", "127.0.0.1"},
+                     2,
                      report(DAYLIGHT_LINE.substr(0, 31), "Daylight Saving Time now in effect\n",
                             "3 21-03-2007 07:05:09 7"),
                      REFUSED_CLOCK},
-        EndToEndCase{"ReplyOver1023Bytes", sends(PADDED), {"-v", "-s0", "127.0.0.1"}, 2,
+        EndToEndCase{"ReplyOver1023Bytes",
+                     sends(PADDED),
+                     {"-v", "-s0", "127.0.0.1"},
+                     2,
                      report(PADDED.substr(0, 1023), "Daylight Saving Time now in effect\n",
                             "3 21-03-2007 14:05:09 0"),
                      REFUSED_CLOCK}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a hostile server, or anyone between it and us, may send.
+std::string garbage(std::size_t length, bool with_zeros) {
+  std::string bytes;
+  std::uint32_t state = 2463534242U;
+  for (std::size_t i = 0; i < length; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    const auto byte = static_cast<char>(with_zeros ? state % 256 : 'a' + state % 26);
+    bytes += byte;
+  }
+  return bytes;
+}
+
+const std::string UNRECOGNISED = "Unrecognised reply from time server.\n";
+const std::string MONTH_99 = "\n54180 07-99-21 14:05:09 50 0 0 0.0 UTC(NIST) *\n";
+const std::string HOUR_99 = "\n54180 07-03-21 99:05:09 00 0 0 0.0 UTC(NIST) *\n";
+const std::string TT_150 = "\n54180 07-03-21 14:05:09 150 0 0 0.0 UTC(NIST) *\n";
+const std::string TT_MINUS_5 = "\n54180 07-03-21 14:05:09 -5 1 0 0.0 UTC(NIST) *\n";
+const std::string HUGE_MJD = "\n2147483647 07-03-21 00:00:00 00 0 0 0.0 UTC(NIST) *\n";
+const std::string STANDARD = "Standard Time now in effect\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileServer, EndToEnd,
+    ::testing::Values(EndToEndCase{"Garbage",
+                                   sends(garbage(1023, false)),
+                                   {"-s8,PST", "-v", "127.0.0.1"},
+                                   255,
+                                   "",
+                                   UNRECOGNISED},
+                      EndToEndCase{"BinaryWithZeros",
+                                   sends(garbage(1023, true)),
+                                   {"-s8,PST", "-v", "127.0.0.1"},
+                                   255,
+                                   "",
+                                   UNRECOGNISED},
+                      EndToEndCase{"StopsAfterTheFifthField",
+                                   sends("\n54180 07-03-21 14"),
+                                   {"-s8,PST", "-v", "127.0.0.1"},
+                                   255,
+                                   "",
+                                   UNRECOGNISED},
+                      EndToEndCase{"CtimeLineOfAPlainDaytimeServer",
+                                   sends("Mon Dec 21 22:54:13 2026\r\n"),
+                                   {"-s8,PST", "-v", "127.0.0.1"},
+                                   255,
+                                   "",
+                                   UNRECOGNISED},
+                      EndToEndCase{"Month99",
+                                   sends(MONTH_99),
+                                   {"-s8", "-d7", "-v", "127.0.0.1"},
+                                   2,
+                                   report(MONTH_99, "Daylight Saving Time now in effect\n",
+                                          "3 21-03-2007 07:05:09 7"),
+                                   REFUSED_CLOCK},
+                      EndToEndCase{"Hour99",
+                                   sends(HOUR_99),
+                                   {"-v", "-s0", "127.0.0.1"},
+                                   2,
+                                   report(HOUR_99, STANDARD, "0 25-03-2007 03:05:09 0"),
+                                   REFUSED_CLOCK},
+                      EndToEndCase{
+                          "DaylightCode150",
+                          sends(TT_150),
+                          {"-s8", "-d7", "-v", "127.0.0.1"},
+                          2,
+                          report(TT_150, STANDARD + "Change to Daylight Saving Time in 99 days\n",
+                                 "3 21-03-2007 06:05:09 8"),
+                          REFUSED_CLOCK},
+                      EndToEndCase{"DaylightCodeMinus5",
+                                   sends(TT_MINUS_5),
+                                   {"-s8", "-d7", "-v", "127.0.0.1"},
+                                   2,
+                                   report(TT_MINUS_5, "Leap Second to be added at end of month\n",
+                                          "3 21-03-2007 06:05:09 8"),
+                                   REFUSED_CLOCK},
+                      EndToEndCase{"MjdNear2To31",
+                                   sends(HUGE_MJD),
+                                   {"-v", "127.0.0.1"},
+                                   2,
+                                   report(HUGE_MJD, STANDARD, "5 23-12-1994 06:28:16 0"),
+                                   REFUSED_CLOCK}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Binary, NoArgumentsPrintTheUsageTextWithStatusZero) {

@@ -43,8 +43,10 @@ bool bring_loopback_up() {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (!in_private_user_namespace()) {
-    std::fputs("e2e_tests: refusing to run outside a private user namespace; run it as\n"
-               "  unshare --user --map-root-user --net e2e_tests\n", stderr);
+    std::fputs(
+        "e2e_tests: refusing to run outside a private user namespace; run it as\n"
+        "  unshare --user --map-root-user --net --mount e2e_tests\n",
+        stderr);
     return 1;
   }
   if (!bring_loopback_up()) {

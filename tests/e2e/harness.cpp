@@ -66,8 +66,7 @@ int wait_with_limit(pid_t child) {
 }  // namespace
 
 BinaryRun run_tarnvale(const std::vector<std::string>& arguments,
-                       const std::vector<std::string>& environment,
-                       const std::string& directory) {
+                       const std::vector<std::string>& environment, const std::string& directory) {
   std::vector<std::string> argv_texts{TARNVALE_BINARY};
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env_texts = with_sanitizer_settings(environment);
@@ -78,7 +77,8 @@ BinaryRun run_tarnvale(const std::vector<std::string>& arguments,
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::chdir(directory.c_str()) != 0 || ::dup2(fileno(out), 1) < 0 || ::dup2(fileno(err), 2) < 0) {
+    if (::chdir(directory.c_str()) != 0 || ::dup2(fileno(out), 1) < 0 ||
+        ::dup2(fileno(err), 2) < 0) {
       ::_exit(127);
     }
     ::execve(argv[0], argv.data(), envp.data());

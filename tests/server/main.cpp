@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     std::fputs(USAGE, stderr);
     return 2;
   }
-  const int listener = tarnvale::testing::listen_on_loopback(static_cast<std::uint16_t>(settings.port));
+  const int listener =
+      tarnvale::testing::listen_on_loopback(static_cast<std::uint16_t>(settings.port));
   if (listener < 0) {
     std::perror("tarnvale_test_server: listen on 127.0.0.1");
     return 1;

@@ -18,15 +18,14 @@ struct SettingCase {
 
 bool same(const DATETIME& a, const DATETIME& b) {
   return a.hours == b.hours && a.minutes == b.minutes && a.seconds == b.seconds &&
-         a.hundredths == b.hundredths && a.day == b.day && a.month == b.month &&
-         a.year == b.year && a.timezone == b.timezone && a.weekday == b.weekday;
+         a.hundredths == b.hundredths && a.day == b.day && a.month == b.month && a.year == b.year &&
+         a.timezone == b.timezone && a.weekday == b.weekday;
 }
 
 std::string show(const DATETIME& d) {
   char text[64];
   std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u.%02u tz %d wd %u", d.year,
-                d.month, d.day, d.hours, d.minutes, d.seconds, d.hundredths, d.timezone,
-                d.weekday);
+                d.month, d.day, d.hours, d.minutes, d.seconds, d.hundredths, d.timezone, d.weekday);
   return text;
 }
 
@@ -51,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{1174519800, -60, {0, 30, 0, 0, 22, 3, 2007, -60, 4}},
         SettingCase{0, 0, {0, 0, 0, 0, 1, 1, 1970, 0, 4}},
         SettingCase{4294967295U, 0, {6, 28, 15, 0, 7, 2, 2106, 0, 0}},
-        SettingCase{0, 480, {22, 28, 16, 0, 6, 2, 2106, 480, 6}},  // wraps below 1970
+        SettingCase{0, 480, {22, 28, 16, 0, 6, 2, 2106, 480, 6}},      // wraps below 1970
         SettingCase{951782400, 0, {0, 0, 0, 0, 29, 2, 2000, 0, 2}}));  // leap day
 
 TEST(ClockSetting, TheSelectionUsesTheSameBreakdown) {

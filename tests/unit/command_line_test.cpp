@@ -32,7 +32,9 @@ CommandLine parse(const std::vector<std::string>& arguments) {
   return parse_command_line(static_cast<int>(argv.size()), argv.data());
 }
 
-std::string text_of(std::size_t length, char c) { return std::string(length, c); }
+std::string text_of(std::size_t length, char c) {
+  return std::string(length, c);
+}
 
 class ParsesOptions : public ::testing::TestWithParam<ParseCase> {};
 
@@ -71,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"-s 7"}, {420, 420, "", "", false, NIST}},   // leading blank skipped
         ParseCase{{"-s8x9"}, {480, 480, "", "", false, NIST}},  // digits up to the first non-digit
         ParseCase{{"-sx"}, {0, 0, "", "", false, NIST}},
-        ParseCase{{"-s65544"}, {480, 480, "", "", false, NIST}},     // 65536 + 8
-        ParseCase{{"-s-1000"}, {5536, 5536, "", "", false, NIST}},   // -60000 held in 16 bits
-        ParseCase{{"-s32768"}, {0, 0, "", "", false, NIST}},  // -32768 hours: 0 in 16 bits
+        ParseCase{{"-s65544"}, {480, 480, "", "", false, NIST}},    // 65536 + 8
+        ParseCase{{"-s-1000"}, {5536, 5536, "", "", false, NIST}},  // -60000 held in 16 bits
+        ParseCase{{"-s32768"}, {0, 0, "", "", false, NIST}},        // -32768 hours: 0 in 16 bits
         ParseCase{{"-d7"}, {0, 420, "", "", false, NIST}},
         ParseCase{{"-v"}, {0, 0, "", "", true, NIST}},
         ParseCase{{"-vfoo"}, {0, 0, "", "", true, NIST}},
@@ -97,16 +99,14 @@ TEST_P(ShowsUsage, WhenArgumentsAreAbsentOrWrong) {
   EXPECT_EQ(parse(GetParam()).outcome, CommandLineOutcome::usage);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, ShowsUsage,
-                         ::testing::Values(std::vector<std::string>{},
-                                           std::vector<std::string>{"-?"},
-                                           std::vector<std::string>{"-"},
-                                           std::vector<std::string>{"-V"},
-                                           std::vector<std::string>{"-S8"},
-                                           std::vector<std::string>{"-s8", "-x"},
-                                           std::vector<std::string>{"-x", "-s8"},
-                                           std::vector<std::string>{"a.example", "-x"},
-                                           std::vector<std::string>{"-x", text_of(64, 'h')}));
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ShowsUsage,
+    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"-?"},
+                      std::vector<std::string>{"-"}, std::vector<std::string>{"-V"},
+                      std::vector<std::string>{"-S8"}, std::vector<std::string>{"-s8", "-x"},
+                      std::vector<std::string>{"-x", "-s8"},
+                      std::vector<std::string>{"a.example", "-x"},
+                      std::vector<std::string>{"-x", text_of(64, 'h')}));
 
 TEST(CommandLine, RefusesAServerNameTooLongToHoldInsteadOfTruncatingIt) {
   const std::string name = text_of(64, 'h');

@@ -74,9 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"LineFeedsOnly", "A\nSET TZ=X\nB\n", "A\r\nSET TZ=PST\r\nB\r\n"},
         GoldenCase{"CtrlZAfterLastLineEnd", "A\r\n\x1a", "A\r\n"},
         GoldenCase{"NothingBehindCtrlZIsCopied", "A\r\n\x1aSET TZ=X\r\nB\r\n", "A\r\n"},
-        GoldenCase{"CtrlZInMidLineEndsThePiece", "AB\x1a" "CD\r\n", "ABCD\r\n"},
+        GoldenCase{"CtrlZInMidLineEndsThePiece",
+                   "AB\x1a"
+                   "CD\r\n",
+                   "ABCD\r\n"},
         GoldenCase{"CtrlZSplitsATzLine", "SET T\x1aZ=OLD\r\n", "SET TZ=OLD\r\n"},
-        GoldenCase{"CtrlZAfterCarriageReturnIsNeverWritten", "A\r\x1a" "B\r\n", "AB\r\n"},
+        GoldenCase{"CtrlZAfterCarriageReturnIsNeverWritten",
+                   "A\r\x1a"
+                   "B\r\n",
+                   "AB\r\n"},
         GoldenCase{"CarriageReturnTwice", "A\r\r\nB\r\n", "A\r\r\nB\r\n"},
         GoldenCase{"LoneCarriageReturn", "A\rB\r\n", "AB\r\n"},
         GoldenCase{"CarriageReturnAtTheEnd", "A\r\nB\r", "A\r\nB"},
@@ -123,11 +129,10 @@ TEST(ConfigTz, TheNewFileIsOnDiskBeforeTheOldOneIsMoved) {
       steps.push_back(call);
     }
   }
-  EXPECT_EQ(steps, (std::vector<std::string>{"close", "sync", "close",
-                                             "DosMove .\\CONFIG.SYS .\\CONFIG.snt",
-                                             "DosMove .\\CONFIG.tp1 .\\CONFIG.SYS",
-                                             "sync_directory_of .\\CONFIG.SYS",
-                                             "DosDelete .\\CONFIG.tp1"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "close", "sync", "close", "DosMove .\\CONFIG.SYS .\\CONFIG.snt",
+                       "DosMove .\\CONFIG.tp1 .\\CONFIG.SYS", "sync_directory_of .\\CONFIG.SYS",
+                       "DosDelete .\\CONFIG.tp1"}));
 }
 
 TEST(ConfigTz, ABackupAlreadyPresentLeavesEverythingAsItWas) {
@@ -159,7 +164,7 @@ TEST(ConfigTz, TheNewFileHasTheOldFilesPermissionBitsWhateverTheUmask) {
   FakePlatform platform;
   EXPECT_EQ(rewrite(platform, "PST"), "");
   umask(previous);
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(stat("CONFIG.SYS", &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640U);
 }
@@ -218,24 +223,43 @@ TEST_P(SurvivesFault, WithoutLosingTheConfigurationFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     ConfigTz, SurvivesFault,
-    ::testing::Values(
-        FaultCase{"DiskFullInMidCopy", {{"write", 2, ENOSPC}},
-                  ".\\CONFIG.tp1: No space left on device\n", "CONFIG.SYS", ""},
-        FaultCase{"ReadFailsInMidCopy", {{"read", 2, EIO}},
-                  ".\\CONFIG.SYS: Input/output error\n", "CONFIG.SYS", ""},
-        FaultCase{"SyncFails", {{"sync", 1, EIO}}, ".\\CONFIG.tp1: Input/output error\n",
-                  "CONFIG.SYS", ""},
-        FaultCase{"CloseOfTheCopyFails", {{"close", 2, EDQUOT}},
-                  ".\\CONFIG.tp1: Disk quota exceeded\n", "CONFIG.SYS", ""},
-        FaultCase{"OpeningTheCopyFails", {{"open_for_writing", 1, EACCES}},
-                  ".\\CONFIG.tp1: Permission denied\n", "CONFIG.SYS", ""},
-        FaultCase{"FirstMoveRefused", {{"DosMove", 1, EXDEV}}, "", "CONFIG.SYS", ""},
-        FaultCase{"SecondMoveFailsAndTheOldFileGoesBack", {{"DosMove", 2, EIO}},
-                  ".\\CONFIG.SYS: Input/output error\n", "CONFIG.SYS", ""},
-        FaultCase{"MovingBackFailsToo", {{"DosMove", 2, EIO}, {"DosMove", 3, EROFS}},
-                  ".\\CONFIG.SYS: Input/output error\n"
-                  ".\\CONFIG.snt: Read-only file system\n",
-                  "CONFIG.snt", ""}),
+    ::testing::Values(FaultCase{"DiskFullInMidCopy",
+                                {{"write", 2, ENOSPC}},
+                                ".\\CONFIG.tp1: No space left on device\n",
+                                "CONFIG.SYS",
+                                ""},
+                      FaultCase{"ReadFailsInMidCopy",
+                                {{"read", 2, EIO}},
+                                ".\\CONFIG.SYS: Input/output error\n",
+                                "CONFIG.SYS",
+                                ""},
+                      FaultCase{"SyncFails",
+                                {{"sync", 1, EIO}},
+                                ".\\CONFIG.tp1: Input/output error\n",
+                                "CONFIG.SYS",
+                                ""},
+                      FaultCase{"CloseOfTheCopyFails",
+                                {{"close", 2, EDQUOT}},
+                                ".\\CONFIG.tp1: Disk quota exceeded\n",
+                                "CONFIG.SYS",
+                                ""},
+                      FaultCase{"OpeningTheCopyFails",
+                                {{"open_for_writing", 1, EACCES}},
+                                ".\\CONFIG.tp1: Permission denied\n",
+                                "CONFIG.SYS",
+                                ""},
+                      FaultCase{"FirstMoveRefused", {{"DosMove", 1, EXDEV}}, "", "CONFIG.SYS", ""},
+                      FaultCase{"SecondMoveFailsAndTheOldFileGoesBack",
+                                {{"DosMove", 2, EIO}},
+                                ".\\CONFIG.SYS: Input/output error\n",
+                                "CONFIG.SYS",
+                                ""},
+                      FaultCase{"MovingBackFailsToo",
+                                {{"DosMove", 2, EIO}, {"DosMove", 3, EROFS}},
+                                ".\\CONFIG.SYS: Input/output error\n"
+                                ".\\CONFIG.snt: Read-only file system\n",
+                                "CONFIG.snt",
+                                ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PathCase {
@@ -256,7 +280,8 @@ TEST_P(FindsTheBootDrive, FromTheEnvironment) {
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(err, "");
   } else {
-    EXPECT_EQ(opened, std::vector<std::string>{std::string("open_for_reading ") + GetParam().opened});
+    EXPECT_EQ(opened,
+              std::vector<std::string>{std::string("open_for_reading ") + GetParam().opened});
     EXPECT_EQ(err, std::string(GetParam().opened) + ": No such file or directory\n");
   }
 }
@@ -266,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PathCase{"SystemIni", {"SYSTEM_INI=C:\\OS2\\OS2SYS.INI"}, "C:\\CONFIG.SYS"},
         PathCase{"SystemIniAnyCase", {"System_Ini=D:\\OS2\\OS2SYS.INI"}, "D:\\CONFIG.SYS"},
-        PathCase{"EmptySystemIniWinsOverGlossary", {"GLOSSARY=E:\\G", "SYSTEM_INI="},
-                 "\\CONFIG.SYS"},
+        PathCase{
+            "EmptySystemIniWinsOverGlossary", {"GLOSSARY=E:\\G", "SYSTEM_INI="}, "\\CONFIG.SYS"},
         PathCase{"OneCharacter", {"SYSTEM_INI=X"}, "X\\CONFIG.SYS"},
         PathCase{"Glossary", {"GLOSSARY=F:\\OS2\\HELP\\GLOSS"}, "F:\\CONFIG.SYS"},
         PathCase{"FirstMatchingEntry", {"SYSTEM_INI=G:\\A", "system_ini=H:\\B"}, "G:\\CONFIG.SYS"},

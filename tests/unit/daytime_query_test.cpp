@@ -46,10 +46,9 @@ TEST(DaytimeQuery, ReceivesOneReplyFromPort13OfTheFirstAddress) {
   EXPECT_EQ(platform.connected_to.zero, (std::array<std::uint8_t, 8>{}));
   EXPECT_EQ(platform.recv_length, 1023U);
   EXPECT_EQ(platform.receive_timeout, RECEIVE_TIMEOUT_SECONDS);
-  EXPECT_EQ(platform.calls,
-            (std::vector<std::string>{"gethostbyname time.example", "sock_init", "calloc",
-                                      "socket 2 1 0", "connect 7", "recv 7 0", "soclose 7",
-                                      "free"}));
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"gethostbyname time.example", "sock_init",
+                                                      "calloc", "socket 2 1 0", "connect 7",
+                                                      "recv 7 0", "soclose 7", "free"}));
 }
 
 TEST(DaytimeQuery, KeepsOnlyWhatFitsBeforeTheTerminatingZero) {
@@ -85,24 +84,50 @@ TEST_P(DaytimeQueryFailure, WritesItsOneMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     DaytimeQuery, DaytimeQueryFailure,
-    ::testing::Values(
-        FailureCase{"NoHostRecord", [](FakePlatform& p) { p.host.reset(); },
-                    QueryOutcome::unresolvable, "Can't find address for server time.example\n", "",
-                    {"sock_init", "socket"}},
-        FailureCase{"EmptyAddressList", [](FakePlatform& p) { p.host = HostRecord{2, 0, {}}; },
-                    QueryOutcome::unresolvable, "Can't find address for server time.example\n", "",
-                    {"socket"}},
-        FailureCase{"NoMemory", [](FakePlatform& p) { p.allocation_fails = true; },
-                    QueryOutcome::failed, "", "Unable to allocate memory for socket info.\n",
-                    {"socket"}},
-        FailureCase{"NoSocket", [](FakePlatform& p) { p.socket_result = -1; },
-                    QueryOutcome::failed, "", "Socket creation error.\n", {"connect"}},
-        FailureCase{"ConnectRefused", [](FakePlatform& p) { p.connect_result = -1; },
-                    QueryOutcome::failed, "", "Failed to connect to time server: 51\n", {"recv"}},
-        FailureCase{"ClosedWithoutData", [](FakePlatform& p) { p.recv_failure = 0; },
-                    QueryOutcome::failed, "", "No response from NIST server.\n", {}},
-        FailureCase{"ReceiveTimedOut", [](FakePlatform& p) { p.recv_failure = -1; },
-                    QueryOutcome::failed, "", "No response from NIST server.\n", {}}),
+    ::testing::Values(FailureCase{"NoHostRecord",
+                                  [](FakePlatform& p) { p.host.reset(); },
+                                  QueryOutcome::unresolvable,
+                                  "Can't find address for server time.example\n",
+                                  "",
+                                  {"sock_init", "socket"}},
+                      FailureCase{"EmptyAddressList",
+                                  [](FakePlatform& p) {
+                                    p.host = HostRecord{2, 0, {}};
+                                  },
+                                  QueryOutcome::unresolvable,
+                                  "Can't find address for server time.example\n",
+                                  "",
+                                  {"socket"}},
+                      FailureCase{"NoMemory",
+                                  [](FakePlatform& p) { p.allocation_fails = true; },
+                                  QueryOutcome::failed,
+                                  "",
+                                  "Unable to allocate memory for socket info.\n",
+                                  {"socket"}},
+                      FailureCase{"NoSocket",
+                                  [](FakePlatform& p) { p.socket_result = -1; },
+                                  QueryOutcome::failed,
+                                  "",
+                                  "Socket creation error.\n",
+                                  {"connect"}},
+                      FailureCase{"ConnectRefused",
+                                  [](FakePlatform& p) { p.connect_result = -1; },
+                                  QueryOutcome::failed,
+                                  "",
+                                  "Failed to connect to time server: 51\n",
+                                  {"recv"}},
+                      FailureCase{"ClosedWithoutData",
+                                  [](FakePlatform& p) { p.recv_failure = 0; },
+                                  QueryOutcome::failed,
+                                  "",
+                                  "No response from NIST server.\n",
+                                  {}},
+                      FailureCase{"ReceiveTimedOut",
+                                  [](FakePlatform& p) { p.recv_failure = -1; },
+                                  QueryOutcome::failed,
+                                  "",
+                                  "No response from NIST server.\n",
+                                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

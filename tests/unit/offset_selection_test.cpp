@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{1, at(0, 30, 0), 480, 420, 480},    // 17:30 the day before
                       SelectionCase{51, at(9, 59, 59), 480, 420, 480},  // 01:59:59 standard
                       SelectionCase{51, at(10, 0, 0), 480, 420, 420},
-                      SelectionCase{51, at(1, 0, 0), -60, -120, -120},  // 02:00 east
+                      SelectionCase{51, at(1, 0, 0), -60, -120, -120},   // 02:00 east
                       SelectionCase{51, at(23, 30, 0), -60, -120, -60},  // 00:30 next day
                       SelectionCase{1, at(9, 0, 0), 480, 480, 480},
                       SelectionCase{51, at(9, 0, 0), 480, 480, 480},

@@ -60,14 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
                          "Change to Daylight Saving Time in 99 days\n"},
         AnnouncementCase{51, 0, "Daylight Saving Time begins at 2am today\n"},
         AnnouncementCase{50, 0, "Daylight Saving Time now in effect\n"},
-        AnnouncementCase{49, 0,
-                         "Daylight Saving Time now in effect\nChange to Standard Time in 48 days\n"},
+        AnnouncementCase{
+            49, 0, "Daylight Saving Time now in effect\nChange to Standard Time in 48 days\n"},
         AnnouncementCase{2, 0,
                          "Daylight Saving Time now in effect\nChange to Standard Time in 1 days\n"},
-        AnnouncementCase{1, 0, "Standard time begins at 2am today\n"},
-        AnnouncementCase{-5, 0, ""},
+        AnnouncementCase{1, 0, "Standard time begins at 2am today\n"}, AnnouncementCase{-5, 0, ""},
         AnnouncementCase{-5, 1, "Leap Second to be added at end of month\n"},
-        AnnouncementCase{0, 2, "Standard Time now in effect\nSecond to be dropped at end of month\n"},
+        AnnouncementCase{0, 2,
+                         "Standard Time now in effect\nSecond to be dropped at end of month\n"},
         AnnouncementCase{-1, 3, ""}));
 
 struct TimezoneCase {
@@ -82,11 +82,12 @@ TEST_P(ShowsTimezoneInHours, TruncatedTowardZero) {
   EXPECT_EQ(report.substr(report.find("New time is:")), GetParam().last_line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Report, ShowsTimezoneInHours,
-                         ::testing::Values(TimezoneCase{330, "New time is: 3 21-03-2007 06:05:09 5\n"},
-                                           TimezoneCase{-330, "New time is: 3 21-03-2007 06:05:09 -5\n"},
-                                           TimezoneCase{-60, "New time is: 3 21-03-2007 06:05:09 -1\n"},
-                                           TimezoneCase{59, "New time is: 3 21-03-2007 06:05:09 0\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Report, ShowsTimezoneInHours,
+    ::testing::Values(TimezoneCase{330, "New time is: 3 21-03-2007 06:05:09 5\n"},
+                      TimezoneCase{-330, "New time is: 3 21-03-2007 06:05:09 -5\n"},
+                      TimezoneCase{-60, "New time is: 3 21-03-2007 06:05:09 -1\n"},
+                      TimezoneCase{59, "New time is: 3 21-03-2007 06:05:09 0\n"}));
 
 }  // namespace
 }  // namespace tarnvale

@@ -132,8 +132,8 @@ TEST_P(ChoosesTheSeasonsTzString, ForTheRewrite) {
     EXPECT_EQ(testing::read_file("CONFIG.SYS"), "SET TZ=OLD\r\n");
     EXPECT_TRUE(platform.calls_starting("open_for_reading").empty());
   } else {
-    EXPECT_EQ(testing::read_file("CONFIG.SYS"), std::string("SET TZ=") + GetParam().tz_written +
-                                                    "\r\n");
+    EXPECT_EQ(testing::read_file("CONFIG.SYS"),
+              std::string("SET TZ=") + GetParam().tz_written + "\r\n");
     EXPECT_EQ(testing::read_file("CONFIG.snt"), "SET TZ=OLD\r\n");
   }
 }
@@ -152,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         SeasonCase{"StandardWithoutItsString", {"-s8", "-d7,PDT"}, STANDARD_REPLY, nullptr},
         SeasonCase{"NoDaylightOffsetMeansStandardAllYear", {"-s8,PST"}, DAYLIGHT_REPLY, "PST"},
         SeasonCase{"EqualOffsetsChooseStandard", {"-s8,PST", "-d8,PDT"}, DAYLIGHT_REPLY, "PST"},
-        SeasonCase{"UnhealthyServerStillRewrites", {"-s8,PST", "-d7,PDT"}, UNHEALTHY_DAYLIGHT,
-                   "PDT"},
+        SeasonCase{
+            "UnhealthyServerStillRewrites", {"-s8,PST", "-d7,PDT"}, UNHEALTHY_DAYLIGHT, "PDT"},
         SeasonCase{"ChangeDayBeforeTwo", {"-s8,PST", "-d7,PDT"}, CHANGE_DAY_BEFORE_TWO, "PDT"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,93 @@
+// Arbitrary CONFIG.SYS bytes and TZ string through the copy, in memory, read
+// in blocks of a fuzzed size. The copy must equal a plain character-by-
+// character model of the text rules, have CR LF line ends and no Ctrl-Z.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/fake_platform.h"
+#include "tzconfig/text_copy.h"
+
+namespace {
+
+constexpr std::size_t TZ_LIMIT = 131;
+
+void check(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "broken: %s\n", what);
+    std::abort();
+  }
+}
+
+// The text rules, one character at a time.
+std::string model_copy(const std::string& in, const std::string& tz) {
+  std::string out;
+  std::size_t i = 0;
+  for (;;) {
+    std::string piece;
+    while (piece.size() < tarnvale::PIECE_LIMIT && i < in.size()) {
+      char c = in[i++];
+      if (c == '\x1a') {
+        break;
+      }
+      if (c == '\r') {
+        if (i == in.size()) {
+          break;
+        }
+        c = in[i++];
+      }
+      piece += c;
+      if (c == '\n') {
+        break;
+      }
+    }
+    if (piece.empty()) {
+      return out;
+    }
+    if (tarnvale::is_tz_line(piece.data(), piece.size())) {
+      piece = "SET TZ=" + tz + "\n";
+    }
+    for (char c : piece) {
+      if (c == '\n') {
+        out += "\r\n";
+      } else if (c != '\x1a') {
+        out += c;
+      }
+    }
+  }
+}
+
+void check_line_ends(const std::string& out) {
+  check(out.find('\x1a') == std::string::npos, "no Ctrl-Z written");
+  for (std::size_t i = out.find('\n'); i != std::string::npos; i = out.find('\n', i + 1)) {
+    check(i > 0 && out[i - 1] == '\r', "every line feed after a carriage return");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) {
+    return 0;
+  }
+  const std::size_t block = 1 + data[0] * 37U;
+  const std::size_t tz_length = std::min<std::size_t>(data[1], size - 2);
+  std::string tz(reinterpret_cast<const char*>(data + 2), tz_length);
+  tz = tz.substr(0, std::min(tz.find('\0'), TZ_LIMIT));
+  if (tz.empty()) {
+    tz = "PST";
+  }
+  tarnvale::testing::FakePlatform platform;
+  platform.memory_input.assign(reinterpret_cast<const char*>(data + 2 + tz_length),
+                               size - 2 - tz_length);
+  platform.memory_block = block;
+  char line[tarnvale::LINE_BUFFER_SIZE];
+  const tarnvale::CopyResult result = tarnvale::copy_replacing_tz(
+      platform, platform.MEMORY_INPUT, platform.MEMORY_OUTPUT, tz.c_str(), line);
+  check(result.outcome == tarnvale::CopyOutcome::copied, "copied");
+  check(platform.memory_output == model_copy(platform.memory_input, tz), "copy matches the model");
+  check_line_ends(platform.memory_output);
+  return 0;
+}
