@@ -18,8 +18,6 @@
 #include "platform/datetime_seconds.h"
 #include "platform/dos_path.h"
 
-extern char** environ;
-
 namespace tarnvale {
 
 namespace {

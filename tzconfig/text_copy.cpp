@@ -13,7 +13,7 @@ constexpr char CTRL_Z = '\x1a';
 constexpr char TZ_LINE_START[] = "SET TZ=";
 constexpr std::size_t TZ_LINE_START_LENGTH = sizeof(TZ_LINE_START) - 1;
 // Only the I/O blocks are large; pieces stay the logical unit.
-constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+constexpr std::size_t BLOCK_SIZE = std::size_t{64} * 1024;
 
 // Reads the file in blocks and hands out its text pieces.
 struct TextReader {
@@ -103,38 +103,33 @@ void flush(TextWriter& writer) {
   writer.length = 0;
 }
 
-void put(TextWriter& writer, char c) {
-  if (writer.length == BLOCK_SIZE) {
-    flush(writer);
+void append(TextWriter& writer, const char* data, std::size_t length) {
+  while (length > 0) {
+    if (writer.length == BLOCK_SIZE) {
+      flush(writer);
+    }
+    const std::size_t run = std::min(length, BLOCK_SIZE - writer.length);
+    std::memcpy(writer.block + writer.length, data, run);
+    writer.length += run;
+    data += run;
+    length -= run;
   }
-  writer.block[writer.length++] = c;
 }
 
-bool is_special_on_writing(char c) {
-  return c == LINE_FEED || c == CTRL_Z;
-}
+bool is_special_on_writing(char c) { return c == LINE_FEED || c == CTRL_Z; }
 
 void write_text(TextWriter& writer, const char* text, std::size_t length) {
-  const char* end = text + length;
+  const char* const end = text + length;
   while (text < end) {
-    const char* stop = std::find_if(text, end, is_special_on_writing);
-    while (text < stop) {
-      if (writer.length == BLOCK_SIZE) {
-        flush(writer);
-      }
-      const auto run = std::min(static_cast<std::size_t>(stop - text), BLOCK_SIZE - writer.length);
-      std::memcpy(writer.block + writer.length, text, run);
-      writer.length += run;
-      text += run;
+    const char* const stop = std::find_if(text, end, is_special_on_writing);
+    append(writer, text, static_cast<std::size_t>(stop - text));
+    if (stop == end) {
+      return;
     }
-    if (text == end) {
-      break;
+    if (*stop == LINE_FEED) {
+      append(writer, "\r\n", 2);
     }
-    if (*text == LINE_FEED) {
-      put(writer, CARRIAGE_RETURN);
-      put(writer, LINE_FEED);
-    }
-    ++text;
+    text = stop + 1;
   }
 }
 
