@@ -116,7 +116,9 @@ void append(TextWriter& writer, const char* data, std::size_t length) {
   }
 }
 
-bool is_special_on_writing(char c) { return c == LINE_FEED || c == CTRL_Z; }
+bool is_special_on_writing(char c) {
+  return c == LINE_FEED || c == CTRL_Z;
+}
 
 void write_text(TextWriter& writer, const char* text, std::size_t length) {
   const char* const end = text + length;
