@@ -99,6 +99,22 @@ ScannedReply scan_daytime_reply(const char* text) {
   return result;
 }
 
+Season season_of(std::int32_t daylight_code) {
+  if (daylight_code == 0 || daylight_code > DAYLIGHT_BEGINS_TODAY) {
+    return Season::standard;
+  }
+  if (daylight_code > STANDARD_BEGINS_TODAY && daylight_code <= DAYLIGHT_IN_FORCE) {
+    return Season::daylight;
+  }
+  if (daylight_code == STANDARD_BEGINS_TODAY) {
+    return Season::standard_begins_today;
+  }
+  if (daylight_code == DAYLIGHT_BEGINS_TODAY) {
+    return Season::daylight_begins_today;
+  }
+  return Season::unannounced;
+}
+
 std::uint32_t reply_seconds(const DaytimeReply& reply) {
   const auto days =
       static_cast<std::uint32_t>(reply.mjd) - static_cast<std::uint32_t>(UNIX_EPOCH_MJD);

@@ -9,6 +9,24 @@ namespace tarnvale {
 inline constexpr std::int32_t UNIX_EPOCH_MJD = 40587;
 inline constexpr int DAYTIME_FIELD_COUNT = 10;
 
+// What the daylight code (TT) says: 0 or above 51 standard time, 2 to 50
+// daylight time, 1 and 51 the change at 2 a.m. today; negative is outside
+// NIST's range and says nothing.
+enum class Season {
+  standard,
+  daylight,
+  standard_begins_today,  // TT 1
+  daylight_begins_today,  // TT 51
+  unannounced,
+};
+
+Season season_of(std::int32_t daylight_code);
+
+// 52-99: daylight time begins in TT - 51 days; 2-49: standard in TT - 1 days.
+inline constexpr std::int32_t DAYLIGHT_BEGINS_TODAY = 51;
+inline constexpr std::int32_t STANDARD_BEGINS_TODAY = 1;
+inline constexpr std::int32_t DAYLIGHT_IN_FORCE = 50;
+
 struct DaytimeReply {
   std::int32_t mjd = 0;
   std::int32_t year = 0;  // within the century; the date comes from mjd alone

@@ -4,29 +4,33 @@ namespace tarnvale {
 
 namespace {
 
-constexpr std::int32_t STANDARD_BEGINS_TODAY = 1;
-constexpr std::int32_t DAYLIGHT_IN_FORCE = 50;
-constexpr std::int32_t DAYLIGHT_BEGINS_TODAY = 51;
 constexpr std::int32_t LEAP_SECOND_ADDED = 1;
 constexpr std::int32_t LEAP_SECOND_DROPPED = 2;
 constexpr int MINUTES_PER_HOUR = 60;
 
 void print_daylight_announcement(std::FILE* out, std::int32_t code) {
-  if (code == 0 || code > DAYLIGHT_BEGINS_TODAY) {
-    std::fputs("Standard Time now in effect\n", out);
-    if (code > DAYLIGHT_BEGINS_TODAY) {
-      std::fprintf(out, "Change to Daylight Saving Time in %d days\n",
-                   code - DAYLIGHT_BEGINS_TODAY);
-    }
-  } else if (code > STANDARD_BEGINS_TODAY && code <= DAYLIGHT_IN_FORCE) {
-    std::fputs("Daylight Saving Time now in effect\n", out);
-    if (code != DAYLIGHT_IN_FORCE) {
-      std::fprintf(out, "Change to Standard Time in %d days\n", code - STANDARD_BEGINS_TODAY);
-    }
-  } else if (code == STANDARD_BEGINS_TODAY) {
-    std::fputs("Standard time begins at 2am today\n", out);
-  } else if (code == DAYLIGHT_BEGINS_TODAY) {
-    std::fputs("Daylight Saving Time begins at 2am today\n", out);
+  switch (season_of(code)) {
+    case Season::standard:
+      std::fputs("Standard Time now in effect\n", out);
+      if (code > DAYLIGHT_BEGINS_TODAY) {
+        std::fprintf(out, "Change to Daylight Saving Time in %d days\n",
+                     code - DAYLIGHT_BEGINS_TODAY);
+      }
+      break;
+    case Season::daylight:
+      std::fputs("Daylight Saving Time now in effect\n", out);
+      if (code != DAYLIGHT_IN_FORCE) {
+        std::fprintf(out, "Change to Standard Time in %d days\n", code - STANDARD_BEGINS_TODAY);
+      }
+      break;
+    case Season::standard_begins_today:
+      std::fputs("Standard time begins at 2am today\n", out);
+      break;
+    case Season::daylight_begins_today:
+      std::fputs("Daylight Saving Time begins at 2am today\n", out);
+      break;
+    case Season::unannounced:
+      break;
   }
 }
 

@@ -11,15 +11,11 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
+using tarnvale::fuzzing::check;
 
 // Every offset the rule can give: hours below 25 times 60 held in 16 bits,
 // minutes from 26 up, and 0 for a value not given.

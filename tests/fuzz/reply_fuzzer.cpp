@@ -14,17 +14,13 @@
 #include "clock/offset_selection.h"
 #include "clock/report.h"
 #include "daytime/daytime_query.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-constexpr std::size_t OFFSET_BYTES = 4;
+using tarnvale::fuzzing::check;
 
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
+constexpr std::size_t OFFSET_BYTES = 4;
 
 std::int16_t take_offset(const std::uint8_t* data) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(data[0] | data[1] << 8));

@@ -8,18 +8,14 @@
 #include <string>
 
 #include "tests/fake_platform.h"
+#include "tests/fuzz/fuzz_check.h"
 #include "tzconfig/text_copy.h"
 
 namespace {
 
-constexpr std::size_t TZ_LIMIT = 131;
+using tarnvale::fuzzing::check;
 
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
+constexpr std::size_t TZ_LIMIT = 131;
 
 // The text rules, one character at a time.
 std::string model_copy(const std::string& in, const std::string& tz) {
