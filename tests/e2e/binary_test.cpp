@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "Unrecognised reply from time server.\n"},
         EndToEndCase{"TwoSegmentsOnlyTheFirstCounts",
-                     ServerPlan{ServeMode::split, DAYLIGHT_LINE, 31, 500},
+                     ServerPlan{ServeMode::split, DAYLIGHT_LINE, 31, 2000},
                      {"-s8", "-d7", "-v", "127.0.0.1"},
                      2,
                      report(DAYLIGHT_LINE.substr(0, 31), "Daylight Saving Time now in effect\n",
