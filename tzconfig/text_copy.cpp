@@ -223,7 +223,7 @@ CopyResult copy_replacing_tz(Platform& platform, FileHandle from, FileHandle to,
                              char (&line)[LINE_BUFFER_SIZE]) {
   TextReader reader{platform, from, {}};
   TextWriter writer{platform, to, {}};
-  while (writer.error == 0) {
+  while (writer.error == 0 && reader.error == 0) {
     if (copy_plain_line(reader, writer)) {
       continue;
     }

@@ -324,3 +324,18 @@ INSTANTIATE_TEST_SUITE_P(ConfigTz, SiblingPath,
 
 }  // namespace
 }  // namespace tarnvale
+
+namespace tarnvale {
+namespace {
+
+TEST(ConfigTz, AFileErrorWithoutANameIsTheTextAlone) {
+  testing::MemoryStream named;
+  testing::MemoryStream unnamed;
+  report_file_error(named.file(), "C:\\CONFIG.SYS", "No such file or directory");
+  report_file_error(unnamed.file(), "", "No such file or directory");
+  EXPECT_EQ(named.text(), "C:\\CONFIG.SYS: No such file or directory\n");
+  EXPECT_EQ(unnamed.text(), "No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace tarnvale
