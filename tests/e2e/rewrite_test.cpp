@@ -126,7 +126,7 @@ TEST(Binary, AFullDiskDuringTheRewriteLeavesTheOriginalIntactAndNoTemporaryFile)
   WorkingDirectory directory;
   ASSERT_EQ(mkdir("small", 0755), 0);
   ASSERT_EQ(mount("tarnvale-test", "small", "tmpfs", MS_NOSUID | MS_NODEV, "size=16k"), 0)
-      << "needs a private mount namespace (unshare --mount)";
+      << "needs unshare --user --map-root-user --net --mount";
   std::string original;
   while (original.size() < 10000) {
     original += "DEVICE=C:\\OS2\\BOOT\\DRIVER" + std::to_string(original.size()) + ".SYS\r\n";
