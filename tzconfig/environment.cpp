@@ -1,17 +1,15 @@
 #include "tzconfig/environment.h"
 
+#include "tzconfig/letter_case.h"
+
 namespace tarnvale {
 
 namespace {
 
-char fold_letter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The value of `entry` when its name is `name`, else null.
 const char* value_if_named(const char* entry, const char* name) {
   for (; *name != '\0'; ++entry, ++name) {
-    if (*entry == '\0' || *entry == '=' || fold_letter(*entry) != fold_letter(*name)) {
+    if (*entry == '\0' || *entry == '=' || upper_case_letter(*entry) != upper_case_letter(*name)) {
       return nullptr;
     }
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tzconfig/letter_case.h"
+
 namespace tarnvale {
 
 namespace {
@@ -15,10 +17,6 @@ constexpr std::size_t TZ_LINE_START_LENGTH = sizeof(TZ_LINE_START) - 1;
 // Only the I/O blocks are large; pieces stay the logical unit.
 constexpr std::size_t BLOCK_SIZE = std::size_t{64} * 1024;
 
-char upper_case(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 bool is_tz_line(const char* piece, std::size_t length) {
@@ -26,7 +24,7 @@ bool is_tz_line(const char* piece, std::size_t length) {
     return false;
   }
   for (std::size_t i = 0; i < TZ_LINE_START_LENGTH; ++i) {
-    if (upper_case(piece[i]) != TZ_LINE_START[i]) {
+    if (upper_case_letter(piece[i]) != TZ_LINE_START[i]) {
       return false;
     }
   }
