@@ -6,7 +6,6 @@
 namespace tarnvale {
 
 namespace {
-constexpr int FIRST_YEAR = 1900;
 
 std::uint8_t narrow(int value) {
   return static_cast<std::uint8_t>(value);

@@ -1,14 +1,13 @@
 #include "clock/daytime_message.h"
 
+#include "clock/utc_breakdown.h"
+
 namespace tarnvale {
 
 namespace {
 
 constexpr int ANY_WIDTH = -1;
 constexpr int TWO_DIGITS = 2;
-constexpr std::uint32_t SECONDS_PER_DAY = 86400;
-constexpr std::uint32_t SECONDS_PER_HOUR = 3600;
-constexpr std::uint32_t SECONDS_PER_MINUTE = 60;
 
 bool is_white_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

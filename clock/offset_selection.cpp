@@ -7,8 +7,6 @@ namespace tarnvale {
 
 namespace {
 
-constexpr std::int32_t SECONDS_PER_MINUTE = 60;
-
 bool past_change_hour(std::uint32_t seconds, std::int16_t offset) {
   return break_down_utc(local_seconds(seconds, offset)).hours >= CHANGE_HOUR;
 }
@@ -16,7 +14,7 @@ bool past_change_hour(std::uint32_t seconds, std::int16_t offset) {
 }  // namespace
 
 std::uint32_t local_seconds(std::uint32_t seconds, std::int16_t offset) {
-  return seconds - static_cast<std::uint32_t>(offset * SECONDS_PER_MINUTE);
+  return seconds - static_cast<std::uint32_t>(offset) * SECONDS_PER_MINUTE;
 }
 
 std::int16_t select_offset(std::int32_t daylight_code, std::uint32_t seconds,

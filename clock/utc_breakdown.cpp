@@ -4,13 +4,6 @@
 
 namespace tarnvale {
 
-namespace {
-constexpr std::uint32_t SECONDS_PER_DAY = 86400;
-constexpr std::uint32_t SECONDS_PER_HOUR = 3600;
-constexpr std::uint32_t SECONDS_PER_MINUTE = 60;
-constexpr int FIRST_YEAR = 1900;
-}  // namespace
-
 UtcBreakdown break_down_utc(std::uint32_t seconds) {
   using namespace std::chrono;
   const auto days = static_cast<int>(seconds / SECONDS_PER_DAY);

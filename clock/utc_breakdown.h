@@ -6,6 +6,12 @@
 
 namespace tarnvale {
 
+inline constexpr std::uint32_t SECONDS_PER_DAY = 86400;
+inline constexpr std::uint32_t SECONDS_PER_HOUR = 3600;
+inline constexpr std::uint32_t SECONDS_PER_MINUTE = 60;
+// The breakdown counts years from this one.
+inline constexpr int FIRST_YEAR = 1900;
+
 struct UtcBreakdown {
   int seconds;  // 0-59
   int minutes;  // 0-59
