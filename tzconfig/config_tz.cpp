@@ -22,10 +22,14 @@ struct ConfigPaths {
 };
 
 // The boot drive comes from SYSTEM_INI, else GLOSSARY; null when neither is set.
-const char* boot_drive_value(Platform& platform) {
-  const char* const* environment = platform.environment();
+const char* boot_drive_value(const char* const* environment) {
   const char* value = find_environment_value(environment, "SYSTEM_INI");
   return value != nullptr ? value : find_environment_value(environment, "GLOSSARY");
+}
+
+// The boot drive's first two characters, then "\CONFIG.SYS".
+std::string config_path_for(const char* boot_drive) {
+  return std::string(boot_drive, strnlen(boot_drive, DRIVE_LENGTH)) + CONFIG_NAME;
 }
 
 ConfigPaths paths_for(const char* boot_drive) {
@@ -98,10 +102,6 @@ void rewrite(Platform& platform, const char* tz, char (&line)[LINE_BUFFER_SIZE],
 
 }  // namespace
 
-std::string config_path_for(const char* boot_drive) {
-  return std::string(boot_drive, strnlen(boot_drive, DRIVE_LENGTH)) + CONFIG_NAME;
-}
-
 void report_file_error(std::FILE* err, const char* name, const char* text) {
   if (name[0] != '\0') {
     std::fprintf(err, "%s: ", name);
@@ -111,11 +111,12 @@ void report_file_error(std::FILE* err, const char* name, const char* text) {
 
 void update_config_tz(Platform& platform, const char* tz, char (&line)[LINE_BUFFER_SIZE],
                       std::FILE* err) {
-  const char* current = find_environment_value(platform.environment(), "TZ");
+  const char* const* environment = platform.environment();
+  const char* current = find_environment_value(environment, "TZ");
   if (current != nullptr && std::strcmp(current, tz) == 0) {
     return;
   }
-  const char* boot_drive = boot_drive_value(platform);
+  const char* boot_drive = boot_drive_value(environment);
   if (boot_drive == nullptr) {
     return;
   }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 
 #include "platform/platform.h"
 #include "tzconfig/text_copy.h"
@@ -18,9 +17,5 @@ void update_config_tz(Platform& platform, const char* tz, char (&line)[LINE_BUFF
 
 // "<name>: <text>\n", or "<text>\n" for an empty name.
 void report_file_error(std::FILE* err, const char* name, const char* text);
-
-// The configuration path on the boot drive named by `boot_drive`: its first
-// two characters, then "\CONFIG.SYS".
-std::string config_path_for(const char* boot_drive);
 
 }  // namespace tarnvale
