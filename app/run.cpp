@@ -20,25 +20,29 @@ const char* season_tz(const RunOptions& options, std::int16_t offset) {
   return offset == options.standard_offset ? options.standard_tz : options.daylight_tz;
 }
 
-// Sets the clock when the server says it is healthy; false when the system
-// refused it.
-bool set_clock_if_healthy(Platform& platform, const DaytimeReply& reply,
-                          const ClockSetting& setting, std::FILE* out, std::FILE* err) {
+enum class ClockStep { set, left_alone, refused };
+
+// Sets the clock when the server says it is healthy. A refusal is reported
+// and changes the status, so that a boot script sees the clock is wrong.
+ClockStep set_clock_if_healthy(Platform& platform, const DaytimeReply& reply,
+                               const ClockSetting& setting, std::FILE* out, std::FILE* err) {
   if (reply.health != 0) {
     std::fputs("Server is not healthy, time not set.", out);
-    return true;
+    return ClockStep::left_alone;
   }
   const ErrorCode error = apply_clock_setting(platform, setting);
   if (error != 0) {
     std::fprintf(err, "Unable to set the system clock: %s\n", platform.error_text(error));
-    return false;
+    return ClockStep::refused;
   }
-  return true;
+  return ClockStep::set;
 }
 
 }  // namespace
 
 int run(int argc, const char* const* argv, Platform& platform, std::FILE* out, std::FILE* err) {
+  // A reader that went away must not stop the clock set or the rewrite.
+  (void)platform.ignore_write_signals();
   const CommandLine command_line = parse_command_line(argc, argv);
   if (command_line.outcome == CommandLineOutcome::usage) {
     print_usage(out);
@@ -70,16 +74,19 @@ int run(int argc, const char* const* argv, Platform& platform, std::FILE* out, s
   const std::int16_t offset =
       select_offset(reply.daylight_code, seconds, options.standard_offset, options.daylight_offset);
   const ClockSetting setting = build_clock_setting(seconds, offset);
-  const bool clock_set = set_clock_if_healthy(platform, reply, setting, out, err);
+  const ClockStep clock = set_clock_if_healthy(platform, reply, setting, out, err);
   if (options.verbose) {
     print_report(out, reply_text, reply, setting);
   }
 
   const char* tz = season_tz(options, offset);
   if (tz[0] != '\0') {
+    // What is already said comes first, so that a log holding both streams
+    // reads in the order things happened.
+    (void)std::fflush(out);
     update_config_tz(platform, tz, reply_text, err);
   }
-  return clock_set ? EXIT_DONE : EXIT_CLOCK_NOT_SET;
+  return clock == ClockStep::refused ? EXIT_CLOCK_NOT_SET : EXIT_DONE;
 }
 
 }  // namespace tarnvale

@@ -9,37 +9,42 @@ constexpr int SOCKET_TYPE_STREAM = 1;
 // The message has always carried this number, whatever the socket layer said.
 constexpr int CONNECT_FAILURE_CODE = 51;
 
-// Holds the zeroed address record taken from dynamic memory.
-struct AddressRecord {
-  Platform& platform;
-  SocketAddress* address;
-  explicit AddressRecord(Platform& owner)
-      : platform(owner),
-        address(static_cast<SocketAddress*>(owner.calloc(1, sizeof(SocketAddress)))) {}
-  AddressRecord(const AddressRecord&) = delete;
-  AddressRecord& operator=(const AddressRecord&) = delete;
-  ~AddressRecord() { platform.free(address); }
-};
-
-void fill_address(Platform& platform, const HostRecord& host, SocketAddress& address) {
+void fill_address(const HostRecord& host, SocketAddress& address) {
   address.family = static_cast<std::uint16_t>(host.address_type);
   address.address = host.first_address;
-  address.port = platform.bswap(DAYTIME_PORT);
+  address.port = bswap(DAYTIME_PORT);
 }
 
 // One receive; whatever it returns is the whole reply.
-bool receive_reply(Platform& platform, int socket, char (&reply)[REPLY_BUFFER_SIZE],
+bool receive_reply(Platform& platform, FileHandle socket, char (&reply)[REPLY_BUFFER_SIZE],
                    std::FILE* err) {
-  platform.set_receive_timeout(socket, RECEIVE_TIMEOUT_SECONDS);
-  const long count = platform.recv(socket, reply, RECEIVE_LIMIT, 0);
-  if (count <= 0) {
+  std::size_t count = 0;
+  const ErrorCode error = platform.recv(socket, reply, RECEIVE_LIMIT, 0, count);
+  (void)platform.soclose(socket);
+  if (error != 0 || count == 0) {
     std::fputs("No response from NIST server.\n", err);
-    platform.soclose(socket);
     return false;
   }
   reply[count] = '\0';
-  platform.soclose(socket);
   return true;
+}
+
+// Connects to the address and receives the reply.
+bool exchange(Platform& platform, const SocketAddress& address, char (&reply)[REPLY_BUFFER_SIZE],
+              std::FILE* err) {
+  FileHandle socket = NO_FILE;
+  if (platform.socket(ADDRESS_FAMILY_INET, SOCKET_TYPE_STREAM, 0, socket) != 0) {
+    std::fputs("Socket creation error.\n", err);
+    return false;
+  }
+  // Only a socket that is not one refuses timeouts; connect then says so.
+  (void)platform.set_socket_timeouts(socket, SERVER_WAIT_SECONDS);
+  if (platform.connect(socket, address) != 0) {
+    std::fprintf(err, "Failed to connect to time server: %d\n", CONNECT_FAILURE_CODE);
+    (void)platform.soclose(socket);
+    return false;
+  }
+  return receive_reply(platform, socket, reply, err);
 }
 
 }  // namespace
@@ -50,30 +55,22 @@ void report_unresolvable_server(std::FILE* out, const char* server_name) {
 
 QueryOutcome query_daytime(Platform& platform, const char* server_name,
                            char (&reply)[REPLY_BUFFER_SIZE], std::FILE* out, std::FILE* err) {
-  const std::optional<HostRecord> host = platform.gethostbyname(server_name);
-  if (!host || host->address_count == 0) {
+  HostRecord host;
+  if (platform.gethostbyname(server_name, host) != 0) {
     report_unresolvable_server(out, server_name);
     return QueryOutcome::unresolvable;
   }
-  platform.sock_init();
-  const AddressRecord record(platform);
-  if (record.address == nullptr) {
+  (void)platform.sock_init();
+  void* memory = nullptr;
+  if (platform.calloc(1, sizeof(SocketAddress), memory) != 0) {
     std::fputs("Unable to allocate memory for socket info.\n", err);
     return QueryOutcome::failed;
   }
-  fill_address(platform, *host, *record.address);
-  const int socket = platform.socket(ADDRESS_FAMILY_INET, SOCKET_TYPE_STREAM, 0);
-  if (socket < 0) {
-    std::fputs("Socket creation error.\n", err);
-    return QueryOutcome::failed;
-  }
-  if (platform.connect(socket, *record.address) < 0) {
-    std::fprintf(err, "Failed to connect to time server: %d\n", CONNECT_FAILURE_CODE);
-    platform.soclose(socket);
-    return QueryOutcome::failed;
-  }
-  return receive_reply(platform, socket, reply, err) ? QueryOutcome::received
-                                                     : QueryOutcome::failed;
+  auto* address = static_cast<SocketAddress*>(memory);
+  fill_address(host, *address);
+  const bool received = exchange(platform, *address, reply, err);
+  platform.free(memory);
+  return received ? QueryOutcome::received : QueryOutcome::failed;
 }
 
 }  // namespace tarnvale

@@ -12,8 +12,9 @@ namespace tarnvale {
 inline constexpr std::uint16_t DAYTIME_PORT = 13;
 inline constexpr std::size_t REPLY_BUFFER_SIZE = 1024;
 inline constexpr std::size_t RECEIVE_LIMIT = REPLY_BUFFER_SIZE - 1;  // room for the zero
-// A server that accepts and never sends must not hang a boot script.
-inline constexpr int RECEIVE_TIMEOUT_SECONDS = 30;
+// How long the connect, and then the receive, may wait: a server that drops
+// the handshake or accepts and never sends must not hang a boot script.
+inline constexpr int SERVER_WAIT_SECONDS = 30;
 
 enum class QueryOutcome {
   received,      // the buffer holds the reply, zero-terminated

@@ -1,22 +1,39 @@
 #include "platform/dos_path.h"
 
+#include <cstring>
+
 namespace tarnvale {
 
-std::string linux_path(const char* dos_path) {
-  std::string path(dos_path);
-  const bool has_drive = path.size() >= 2 && path[1] == ':';
-  if (has_drive) {
-    path.erase(0, 2);
+bool linux_path(const char* dos_path, char (&path)[LINUX_PATH_SIZE]) {
+  const bool has_drive = dos_path[0] != '\0' && dos_path[1] == ':';
+  const char* rest = has_drive ? dos_path + 2 : dos_path;
+  std::size_t length = 0;
+  if (has_drive && *rest != '\\' && *rest != '/') {
+    path[length++] = '/';
   }
-  for (char& c : path) {
-    if (c == '\\') {
-      c = '/';
+  for (; *rest != '\0'; ++rest) {
+    if (length + 1 >= LINUX_PATH_SIZE) {
+      return false;
     }
+    path[length++] = *rest == '\\' ? '/' : *rest;
   }
-  if (has_drive && (path.empty() || path[0] != '/')) {
-    path.insert(0, 1, '/');
+  path[length] = '\0';
+  return true;
+}
+
+bool parent_directory(const char* path, char (&directory)[LINUX_PATH_SIZE]) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::memcpy(directory, ".", 2);
+    return true;
   }
-  return path;
+  const auto length = static_cast<std::size_t>(slash == path ? 1 : slash - path);
+  if (length >= LINUX_PATH_SIZE) {
+    return false;
+  }
+  std::memcpy(directory, path, length);
+  directory[length] = '\0';
+  return true;
 }
 
 }  // namespace tarnvale

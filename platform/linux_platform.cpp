@@ -1,19 +1,20 @@
 #include "platform/linux_platform.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string>
 
 #include "platform/datetime_seconds.h"
 #include "platform/dos_path.h"
@@ -23,108 +24,172 @@ namespace tarnvale {
 namespace {
 
 constexpr mode_t PERMISSION_BITS = 07777;
-constexpr mode_t PRIVATE_UNTIL_CHMOD = 0600;
-
-ErrorCode last_error() {
-  return errno;
-}
+// Nobody else may read a copy before its own bits are set.
+constexpr mode_t PRIVATE_FILE = 0600;
+constexpr long LOCK_POLL_NANOSECONDS = 20'000'000;
+constexpr long NANOSECONDS_PER_SECOND = 1'000'000'000;
+constexpr int HELD_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 ErrorCode result_of(int call_result) {
-  return call_result < 0 ? last_error() : 0;
+  return call_result < 0 ? errno : 0;
 }
 
-// A link to the new name, then the old name removed: where renameat2 cannot
-// refuse to replace, link can, and it never replaces either.
-ErrorCode move_by_link(const std::string& from, const std::string& to) {
-  if (::link(from.c_str(), to.c_str()) < 0) {
-    return last_error();
+// The Linux form of a DOS path, or ENAMETOOLONG.
+struct NativePath {
+  char text[LINUX_PATH_SIZE];
+  ErrorCode error;
+  explicit NativePath(const char* dos_path)
+      : text{}, error(linux_path(dos_path, text) ? 0 : ENAMETOOLONG) {}
+};
+
+FileType type_of(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return FileType::regular;
   }
-  if (::unlink(from.c_str()) < 0) {
-    const ErrorCode error = last_error();
-    ::unlink(to.c_str());
-    return error;
+  if (S_ISDIR(mode)) {
+    return FileType::directory;
   }
-  return 0;
+  return S_ISLNK(mode) ? FileType::symbolic_link : FileType::other;
 }
 
-bool rename_noreplace_unsupported(ErrorCode error) {
-  return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+FileStatus status_from(const struct stat& native) {
+  FileStatus status;
+  status.type = type_of(native.st_mode);
+  status.device = native.st_dev;
+  status.inode = native.st_ino;
+  status.links = native.st_nlink;
+  status.owner = native.st_uid;
+  status.group = native.st_gid;
+  status.permissions = native.st_mode & PERMISSION_BITS;
+  return status;
 }
 
-std::string parent_directory(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
+ErrorCode change_held_signals(int how) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : HELD_SIGNALS) {
+    sigaddset(&set, signal);
   }
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return result_of(::sigprocmask(how, &set, nullptr));
+}
+
+double monotonic_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) +
+         static_cast<double>(now.tv_nsec) / static_cast<double>(NANOSECONDS_PER_SECOND);
+}
+
+// flock that gives up after `seconds`; polling keeps it free of alarms.
+ErrorCode lock_with_limit(int directory, int seconds) {
+  const double deadline = monotonic_seconds() + seconds;
+  for (;;) {
+    if (::flock(directory, LOCK_EX | LOCK_NB) == 0) {
+      return 0;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      return errno;
+    }
+    if (monotonic_seconds() >= deadline) {
+      return EWOULDBLOCK;
+    }
+    const timespec pause{0, LOCK_POLL_NANOSECONDS};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+ErrorCode open_directory_of(const char* dos_path, int& directory) {
+  const NativePath path(dos_path);
+  char parent[LINUX_PATH_SIZE];
+  if (path.error != 0 || !parent_directory(path.text, parent)) {
+    return ENAMETOOLONG;
+  }
+  directory = ::open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return result_of(directory);
 }
 
 }  // namespace
 
-std::optional<HostRecord> LinuxPlatform::gethostbyname(const char* name) {
-  const hostent* host = ::gethostbyname(name);
-  if (host == nullptr) {
-    return std::nullopt;
+LinuxPlatform::LinuxPlatform() : environment_(environ) {}
+
+ErrorCode LinuxPlatform::ignore_write_signals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (::sigaction(SIGPIPE, &ignore, nullptr) < 0) {
+    return errno;
   }
-  HostRecord record;
-  record.address_type = host->h_addrtype;
-  while (host->h_addr_list[record.address_count] != nullptr) {
-    ++record.address_count;
-  }
-  if (record.address_count > 0 && host->h_length >= 4) {
-    std::memcpy(record.first_address.data(), host->h_addr_list[0], record.first_address.size());
-  } else {
-    record.address_count = 0;
-  }
-  return record;
+  return result_of(::sigaction(SIGXFSZ, &ignore, nullptr));
 }
 
-int LinuxPlatform::sock_init() {
+ErrorCode LinuxPlatform::hold_signals() {
+  return change_held_signals(SIG_BLOCK);
+}
+
+ErrorCode LinuxPlatform::release_signals() {
+  return change_held_signals(SIG_UNBLOCK);
+}
+
+ErrorCode LinuxPlatform::gethostbyname(const char* name, HostRecord& host) {
+  const hostent* found = ::gethostbyname(name);
+  if (found == nullptr || found->h_addr_list[0] == nullptr ||
+      found->h_length < static_cast<int>(host.first_address.size())) {
+    return NO_SUCH_HOST;
+  }
+  host.address_type = found->h_addrtype;
+  std::memcpy(host.first_address.data(), found->h_addr_list[0], host.first_address.size());
   return 0;
 }
 
-void* LinuxPlatform::calloc(std::size_t count, std::size_t size) {
-  return std::calloc(count, size);
+ErrorCode LinuxPlatform::sock_init() {
+  return 0;
+}
+
+ErrorCode LinuxPlatform::calloc(std::size_t count, std::size_t size, void*& memory) {
+  memory = std::calloc(count, size);
+  return memory == nullptr ? ENOMEM : 0;
 }
 
 void LinuxPlatform::free(void* memory) {
   std::free(memory);
 }
 
-int LinuxPlatform::socket(int domain, int type, int protocol) {
-  return ::socket(domain, type | SOCK_CLOEXEC, protocol);
+ErrorCode LinuxPlatform::socket(int domain, int type, int protocol, FileHandle& socket) {
+  socket = ::socket(domain, type | SOCK_CLOEXEC, protocol);
+  return result_of(socket);
 }
 
-int LinuxPlatform::connect(int socket, const SocketAddress& address) {
+// Linux bounds connect by the send timeout and recv by the receive timeout.
+ErrorCode LinuxPlatform::set_socket_timeouts(FileHandle socket, int seconds) {
+  const timeval limit{seconds, 0};
+  if (::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit)) < 0) {
+    return errno;
+  }
+  return result_of(::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit)));
+}
+
+ErrorCode LinuxPlatform::connect(FileHandle socket, const SocketAddress& address) {
   sockaddr_in native{};
   static_assert(sizeof(native) == sizeof(address));
   std::memcpy(&native, &address, sizeof(native));
-  int result = 0;
+  return result_of(::connect(socket, reinterpret_cast<const sockaddr*>(&native), sizeof(native)));
+}
+
+ErrorCode LinuxPlatform::recv(FileHandle socket, char* buffer, std::size_t length, int flags,
+                              std::size_t& count) {
+  ssize_t received = 0;
   do {
-    result = ::connect(socket, reinterpret_cast<const sockaddr*>(&native), sizeof(native));
-  } while (result < 0 && errno == EINTR);
-  return result;
+    received = ::recv(socket, buffer, length, flags);
+  } while (received < 0 && errno == EINTR);
+  if (received < 0) {
+    return errno;
+  }
+  count = static_cast<std::size_t>(received);
+  return 0;
 }
 
-int LinuxPlatform::set_receive_timeout(int socket, int seconds) {
-  const timeval limit{seconds, 0};
-  return ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-}
-
-long LinuxPlatform::recv(int socket, char* buffer, std::size_t length, int flags) {
-  ssize_t count = 0;
-  do {
-    count = ::recv(socket, buffer, length, flags);
-  } while (count < 0 && errno == EINTR);
-  return count;
-}
-
-int LinuxPlatform::soclose(int socket) {
-  return ::close(socket);
-}
-
-std::uint16_t LinuxPlatform::bswap(std::uint16_t value) {
-  return htons(value);
+ErrorCode LinuxPlatform::soclose(FileHandle socket) {
+  return result_of(::close(socket));
 }
 
 ErrorCode LinuxPlatform::DosSetDateTime(const DATETIME& setting) {
@@ -132,48 +197,80 @@ ErrorCode LinuxPlatform::DosSetDateTime(const DATETIME& setting) {
   // the clock, which the absolute set below then undoes. It refuses zones
   // beyond +-15 hours; the time is set all the same.
   const struct timezone zone { setting.timezone, 0 };
-  ::settimeofday(nullptr, &zone);
+  (void)::settimeofday(nullptr, &zone);
   const timespec second{static_cast<time_t>(datetime_utc_seconds(setting)), 0};
   return result_of(::clock_settime(CLOCK_REALTIME, &second));
 }
 
-const char* const* LinuxPlatform::environment() {
-  return environ;
-}
-
-ErrorCode LinuxPlatform::open_for_reading(const char* path, FileHandle& file) {
-  file = ::open(linux_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-  return result_of(file);
-}
-
-ErrorCode LinuxPlatform::open_for_writing(const char* path, FileHandle like, FileHandle& file) {
-  struct stat model {};
-  if (::fstat(like, &model) < 0) {
-    return last_error();
-  }
-  file = ::open(linux_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                PRIVATE_UNTIL_CHMOD);
-  if (file < 0) {
-    return last_error();
-  }
-  // Owner before bits: a change of owner clears the set-id bits. Only a
-  // privileged process may give the file away; others keep their own.
-  (void)::fchown(file, model.st_uid, model.st_gid);
-  if (::fchmod(file, model.st_mode & PERMISSION_BITS) < 0) {
-    const ErrorCode error = last_error();
-    ::close(file);
-    file = NO_FILE;
+ErrorCode LinuxPlatform::lock_directory_of(const char* path, int seconds, FileHandle& lock) {
+  int directory = -1;
+  if (const ErrorCode error = open_directory_of(path, directory)) {
     return error;
   }
+  if (const ErrorCode error = lock_with_limit(directory, seconds)) {
+    ::close(directory);
+    return error;
+  }
+  lock = directory;
   return 0;
 }
 
-ReadResult LinuxPlatform::read(FileHandle file, char* buffer, std::size_t length) {
-  ssize_t count = 0;
+ErrorCode LinuxPlatform::open_for_reading(const char* path, FileHandle& file) {
+  const NativePath native(path);
+  if (native.error != 0) {
+    return native.error;
+  }
+  file = ::open(native.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return result_of(file);
+}
+
+ErrorCode LinuxPlatform::create_exclusive(const char* path, FileHandle& file) {
+  const NativePath native(path);
+  if (native.error != 0) {
+    return native.error;
+  }
+  file = ::open(native.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                PRIVATE_FILE);
+  return result_of(file);
+}
+
+ErrorCode LinuxPlatform::status_of_file(FileHandle file, FileStatus& status) {
+  struct stat native {};
+  if (::fstat(file, &native) < 0) {
+    return errno;
+  }
+  status = status_from(native);
+  return 0;
+}
+
+ErrorCode LinuxPlatform::status_of_name(const char* path, FileStatus& status) {
+  const NativePath native_path(path);
+  if (native_path.error != 0) {
+    return native_path.error;
+  }
+  struct stat native {};
+  if (::lstat(native_path.text, &native) < 0) {
+    return errno;
+  }
+  status = status_from(native);
+  return 0;
+}
+
+ErrorCode LinuxPlatform::read(FileHandle file, char* buffer, std::size_t length,
+                              std::size_t& count) {
+  ssize_t got = 0;
   do {
-    count = ::read(file, buffer, length);
-  } while (count < 0 && errno == EINTR);
-  return count < 0 ? -static_cast<ReadResult>(last_error()) : count;
+    got = ::read(file, buffer, length);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    return errno;
+  }
+  count = static_cast<std::size_t>(got);
+  return 0;
+}
+
+ErrorCode LinuxPlatform::rewind(FileHandle file) {
+  return ::lseek(file, 0, SEEK_SET) < 0 ? errno : 0;
 }
 
 ErrorCode LinuxPlatform::write(FileHandle file, const char* data, std::size_t length) {
@@ -183,12 +280,20 @@ ErrorCode LinuxPlatform::write(FileHandle file, const char* data, std::size_t le
       if (errno == EINTR) {
         continue;
       }
-      return last_error();
+      return errno;
     }
     data += count;
     length -= static_cast<std::size_t>(count);
   }
   return 0;
+}
+
+ErrorCode LinuxPlatform::set_owner(FileHandle file, unsigned owner, unsigned group) {
+  return result_of(::fchown(file, owner, group));
+}
+
+ErrorCode LinuxPlatform::set_permissions(FileHandle file, unsigned permissions) {
+  return result_of(::fchmod(file, static_cast<mode_t>(permissions & PERMISSION_BITS)));
 }
 
 ErrorCode LinuxPlatform::sync(FileHandle file) {
@@ -199,28 +304,39 @@ ErrorCode LinuxPlatform::close(FileHandle file) {
   return result_of(::close(file));
 }
 
-ErrorCode LinuxPlatform::DosMove(const char* from, const char* to) {
-  const std::string source = linux_path(from);
-  const std::string target = linux_path(to);
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    return 0;
+ErrorCode LinuxPlatform::link(const char* from, const char* to) {
+  const NativePath source(from);
+  const NativePath target(to);
+  if (source.error != 0 || target.error != 0) {
+    return ENAMETOOLONG;
   }
-  const ErrorCode error = last_error();
-  return rename_noreplace_unsupported(error) ? move_by_link(source, target) : error;
+  return result_of(::linkat(AT_FDCWD, source.text, AT_FDCWD, target.text, 0));
+}
+
+ErrorCode LinuxPlatform::replace(const char* from, const char* to) {
+  const NativePath source(from);
+  const NativePath target(to);
+  if (source.error != 0 || target.error != 0) {
+    return ENAMETOOLONG;
+  }
+  return result_of(std::rename(source.text, target.text));
 }
 
 ErrorCode LinuxPlatform::DosDelete(const char* path) {
-  if (::unlink(linux_path(path).c_str()) < 0 && errno != ENOENT) {
-    return last_error();
+  const NativePath native(path);
+  if (native.error != 0) {
+    return native.error;
+  }
+  if (::unlink(native.text) < 0 && errno != ENOENT) {
+    return errno;
   }
   return 0;
 }
 
 ErrorCode LinuxPlatform::sync_directory_of(const char* path) {
-  const int directory =
-      ::open(parent_directory(linux_path(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) {
-    return last_error();
+  int directory = -1;
+  if (const ErrorCode error = open_directory_of(path, directory)) {
+    return error;
   }
   const ErrorCode error = result_of(::fsync(directory));
   ::close(directory);
@@ -228,7 +344,18 @@ ErrorCode LinuxPlatform::sync_directory_of(const char* path) {
 }
 
 const char* LinuxPlatform::error_text(ErrorCode code) {
-  return std::strerror(code);
+  return text_of_error(code);
+}
+
+const char* text_of_error(ErrorCode code) {
+  switch (code) {
+    case NO_SUCH_HOST:
+      return "Unknown host";
+    case NOT_A_REGULAR_FILE:
+      return "Not a regular file";
+    default:
+      return std::strerror(code);
+  }
 }
 
 }  // namespace tarnvale

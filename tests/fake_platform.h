@@ -1,14 +1,17 @@
-// A recording platform for unit tests: scripted network and clock results,
-// a given environment, and real files (relative paths only) with faults
-// injected on request. Every call is logged in order.
+// A recording platform for unit tests: scripted network and clock, a given
+// environment, and an in-memory file system (names, files with modes and
+// link counts, symbolic links, directory locks). Every operation is logged in
+// order and can be made to fail; a crash can stop the "disk" after any
+// operation.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/linux_platform.h"
 #include "platform/platform.h"
 
 namespace tarnvale::testing {
@@ -20,17 +23,29 @@ struct Fault {
   ErrorCode error;
 };
 
+// One file of the in-memory disk.
+struct FakeFile {
+  FileType type = FileType::regular;
+  std::string data;  // a symbolic link's target, for links
+  unsigned permissions = 0644;
+  unsigned owner = 0;
+  unsigned group = 0;
+  std::uint64_t inode = 0;
+};
+
 class FakePlatform final : public Platform {
  public:
+  FakePlatform();
+
   // Network script.
-  std::optional<HostRecord> host = HostRecord{2, 1, {127, 0, 0, 1}};
+  std::optional<HostRecord> host = HostRecord{2, {127, 0, 0, 1}};
   bool allocation_fails = false;
-  int socket_result = 7;
-  int connect_result = 0;
+  ErrorCode socket_error = 0;
+  ErrorCode connect_error = 0;
   std::optional<std::string> reply;  // what the one recv delivers
-  long recv_failure = 0;             // what recv returns without a reply
+  ErrorCode recv_error = 0;          // what recv fails with, without a reply
   std::size_t recv_length = 0;       // the length recv was asked for
-  int receive_timeout = 0;
+  int socket_timeout = 0;
   SocketAddress connected_to{};
 
   // Clock.
@@ -40,52 +55,104 @@ class FakePlatform final : public Platform {
   // Environment: entries "NAME=value".
   std::vector<std::string> environment_entries;
 
-  // In-memory files: reads of MEMORY_INPUT deliver `memory_input` in blocks of
-  // at most `memory_block` bytes; writes to MEMORY_OUTPUT append to
-  // `memory_output`. Nothing of them is logged.
-  static constexpr FileHandle MEMORY_INPUT = 1000;
-  static constexpr FileHandle MEMORY_OUTPUT = 1001;
-  std::string memory_input;
-  std::size_t memory_block = 65536;
-  std::string memory_output;
+  // The disk: paths as the program writes them, without a leading ".\".
+  std::map<std::string, std::shared_ptr<FakeFile>> names;
+  bool hard_links = true;        // false: link fails with EPERM, as on FAT
+  bool unix_modes = true;        // false: set_permissions fails with ENOSYS
+  unsigned created_permissions = 0600;
+  std::set<std::string> locked_elsewhere;  // directories another run holds
+  bool directory_locks = true;   // false: the directory cannot be locked
+  std::size_t read_block = 65536;  // at most this much per read
+
+  // The files, as tests write and read them.
+  void put(const std::string& path, const std::string& data, unsigned permissions = 0644);
+  void put_link(const std::string& path, const std::string& target);
+  void put_special(const std::string& path, FileType type);
+  void put_hard_link(const std::string& path, const std::string& existing);
+  // What reading `path` gives, through symbolic links.
+  std::string data(const std::string& path) const;
+  bool exists(const std::string& path) const { return names.count(path) != 0; }
+  // The names on the disk, sorted, joined by blanks.
+  std::string listing() const;
+  std::uint64_t links(const std::string& path) const;
 
   std::vector<Fault> faults;
+  // After this many file operations the process "dies": every later
+  // operation fails and changes nothing. 0: never.
+  int crash_after = 0;
+  int file_operations = 0;
   std::vector<std::string> calls;
+
+  // A new process on the same disk: open files, locks and held signals of
+  // the old one are gone, and so are the crash and the faults.
+  void restart();
 
   // The calls whose log entry starts with `prefix`.
   std::vector<std::string> calls_starting(const std::string& prefix) const;
 
-  std::optional<HostRecord> gethostbyname(const char* name) override;
-  int sock_init() override;
-  void* calloc(std::size_t count, std::size_t size) override;
-  void free(void* memory) override;
-  int socket(int domain, int type, int protocol) override;
-  int connect(int socket, const SocketAddress& address) override;
-  int set_receive_timeout(int socket, int seconds) override;
-  long recv(int socket, char* buffer, std::size_t length, int flags) override;
-  int soclose(int socket) override;
-  std::uint16_t bswap(std::uint16_t value) override;
-  ErrorCode DosSetDateTime(const DATETIME& setting) override;
+  bool signals_held = false;
+  bool write_signals_ignored = false;
+
+  ErrorCode ignore_write_signals() override;
+  ErrorCode hold_signals() override;
+  ErrorCode release_signals() override;
   const char* const* environment() override;
+  ErrorCode gethostbyname(const char* name, HostRecord& host) override;
+  ErrorCode sock_init() override;
+  ErrorCode calloc(std::size_t count, std::size_t size, void*& memory) override;
+  void free(void* memory) override;
+  ErrorCode socket(int domain, int type, int protocol, FileHandle& socket) override;
+  ErrorCode set_socket_timeouts(FileHandle socket, int seconds) override;
+  ErrorCode connect(FileHandle socket, const SocketAddress& address) override;
+  ErrorCode recv(FileHandle socket, char* buffer, std::size_t length, int flags,
+                 std::size_t& count) override;
+  ErrorCode soclose(FileHandle socket) override;
+  ErrorCode DosSetDateTime(const DATETIME& setting) override;
+  ErrorCode lock_directory_of(const char* path, int seconds, FileHandle& lock) override;
   ErrorCode open_for_reading(const char* path, FileHandle& file) override;
-  ErrorCode open_for_writing(const char* path, FileHandle like, FileHandle& file) override;
-  ReadResult read(FileHandle file, char* buffer, std::size_t length) override;
+  ErrorCode create_exclusive(const char* path, FileHandle& file) override;
+  ErrorCode status_of_file(FileHandle file, FileStatus& status) override;
+  ErrorCode status_of_name(const char* path, FileStatus& status) override;
+  ErrorCode read(FileHandle file, char* buffer, std::size_t length, std::size_t& count) override;
+  ErrorCode rewind(FileHandle file) override;
   ErrorCode write(FileHandle file, const char* data, std::size_t length) override;
+  ErrorCode set_owner(FileHandle file, unsigned owner, unsigned group) override;
+  ErrorCode set_permissions(FileHandle file, unsigned permissions) override;
   ErrorCode sync(FileHandle file) override;
   ErrorCode close(FileHandle file) override;
-  ErrorCode DosMove(const char* from, const char* to) override;
+  ErrorCode link(const char* from, const char* to) override;
+  ErrorCode replace(const char* from, const char* to) override;
   ErrorCode DosDelete(const char* path) override;
   ErrorCode sync_directory_of(const char* path) override;
   const char* error_text(ErrorCode code) override;
 
+  int last_lock_wait = 0;  // seconds the last lock_directory_of would wait
+
  private:
+  struct OpenFile {
+    std::shared_ptr<FakeFile> file;  // null for a directory lock
+    std::string locked_directory;
+    std::size_t position = 0;
+  };
+
+  // Logs `entry`; a fault or the crash gives its error.
+  ErrorCode file_operation(const std::string& call, const std::string& entry);
   ErrorCode injected(const std::string& call);
   void log(const std::string& entry) { calls.push_back(entry); }
+  std::shared_ptr<FakeFile> make_file(FileType type);
+  OpenFile* find_open(FileHandle file);
+  FileHandle open_handle(OpenFile open);
+  FileStatus status_from(const FakeFile& file) const;
 
-  LinuxPlatform real_;
-  std::size_t memory_position_ = 0;
+  std::map<FileHandle, OpenFile> open_;
+  std::set<std::string> locked_;
+  FileHandle next_handle_ = 3;
+  std::uint64_t next_inode_ = 1;
   std::map<std::string, int> call_counts_;
   std::vector<const char*> environment_pointers_;
 };
+
+// A path as the double keys it: ".\CONFIG.SYS" is "CONFIG.SYS".
+std::string fake_name(const char* dos_path);
 
 }  // namespace tarnvale::testing

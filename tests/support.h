@@ -38,7 +38,6 @@ class WorkingDirectory {
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
-bool file_exists(const std::string& path);
 // The names in the working directory, sorted, joined by blanks.
 std::string directory_listing(const std::string& directory = ".");
 

@@ -1,38 +1,59 @@
 #include "tzconfig/sibling_path.h"
 
+#include <cstring>
+
 namespace tarnvale {
 
 namespace {
 
 constexpr char DEFAULT_SEPARATOR = '\\';
-constexpr char SEPARATORS[] = "\\/";
+constexpr char EXTENSION_MARK = '.';
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// Appends to `path`, cutting what does not fit.
+struct PathWriter {
+  DosPath path{};
+  std::size_t length = 0;
+  void put(char c) {
+    if (length + 1 < DOS_PATH_SIZE) {
+      path.text[length++] = c;
+    }
+  }
+};
 
 }  // namespace
 
-std::string sibling_path(const char* path, const char* extension) {
-  const std::string whole(path);
-  const std::size_t drive_length = (whole.size() >= 2 && whole[1] == ':') ? 2 : 0;
-  const std::string rest = whole.substr(drive_length);
+DosPath sibling_path(const char* path, const char* extension) {
+  const std::size_t whole = std::strlen(path);
+  const std::size_t drive_length = (whole >= 2 && path[1] == ':') ? 2 : 0;
   // The directory runs up to and including the last separator, so it ends
   // with one whenever it is not empty, and the base name holds none.
-  const std::size_t last_separator = rest.find_last_of(SEPARATORS);
-  const std::size_t directory_length = last_separator == std::string::npos ? 0 : last_separator + 1;
-  std::string directory = rest.substr(0, directory_length);
-  const std::string name = rest.substr(directory_length);
-  const std::string base = name.substr(0, name.rfind('.'));
-
-  const std::size_t first = directory.find_first_of(SEPARATORS);
-  const char separator = first == std::string::npos ? DEFAULT_SEPARATOR : directory[first];
-  for (char& c : directory) {
-    if (c == '\\' || c == '/') {
-      c = separator;
+  std::size_t directory_end = drive_length;
+  char separator = '\0';
+  for (std::size_t i = drive_length; i < whole; ++i) {
+    if (is_separator(path[i])) {
+      directory_end = i + 1;
+      separator = separator == '\0' ? path[i] : separator;
     }
   }
-  std::string result = whole.substr(0, drive_length) + directory + base;
-  if (extension[0] != '.') {
-    result += '.';
+  separator = separator == '\0' ? DEFAULT_SEPARATOR : separator;
+  const char* dot = std::strrchr(path + directory_end, EXTENSION_MARK);
+  const std::size_t base_end = dot != nullptr ? static_cast<std::size_t>(dot - path) : whole;
+
+  PathWriter writer;
+  for (std::size_t i = 0; i < base_end; ++i) {
+    writer.put(i >= drive_length && is_separator(path[i]) ? separator : path[i]);
   }
-  return result + extension;
+  if (extension[0] != EXTENSION_MARK) {
+    writer.put(EXTENSION_MARK);
+  }
+  for (; *extension != '\0'; ++extension) {
+    writer.put(*extension);
+  }
+  return writer.path;
 }
 
 }  // namespace tarnvale

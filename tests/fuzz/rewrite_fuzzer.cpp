@@ -1,5 +1,5 @@
-// Arbitrary CONFIG.SYS bytes and TZ string through the copy, in memory, read
-// in blocks of a fuzzed size. The copy must equal a plain character-by-
+// Arbitrary CONFIG.SYS bytes and TZ string through the copy, on the in-memory
+// disk, read in blocks of a fuzzed size. The copy must equal a plain character-by-
 // character model of the text rules, have CR LF line ends and no Ctrl-Z.
 #include <cstddef>
 #include <cstdint>
@@ -75,15 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tz.empty()) {
     tz = "PST";
   }
+  const std::string input(reinterpret_cast<const char*>(data + 2 + tz_length),
+                          size - 2 - tz_length);
   tarnvale::testing::FakePlatform platform;
-  platform.memory_input.assign(reinterpret_cast<const char*>(data + 2 + tz_length),
-                               size - 2 - tz_length);
-  platform.memory_block = block;
+  platform.put("in", input);
+  platform.read_block = block;
+  tarnvale::FileHandle from = tarnvale::NO_FILE;
+  tarnvale::FileHandle to = tarnvale::NO_FILE;
+  check(platform.open_for_reading("in", from) == 0 && platform.create_exclusive("out", to) == 0,
+        "opened");
   char line[tarnvale::LINE_BUFFER_SIZE];
-  const tarnvale::CopyResult result = tarnvale::copy_replacing_tz(
-      platform, platform.MEMORY_INPUT, platform.MEMORY_OUTPUT, tz.c_str(), line);
+  const tarnvale::CopyResult result =
+      tarnvale::copy_replacing_tz(platform, from, to, tz.c_str(), line);
   check(result.outcome == tarnvale::CopyOutcome::copied, "copied");
-  check(platform.memory_output == model_copy(platform.memory_input, tz), "copy matches the model");
-  check_line_ends(platform.memory_output);
+  const std::string output = platform.data("out");
+  check(output == model_copy(input, tz), "copy matches the model");
+  check_line_ends(output);
   return 0;
 }

@@ -16,11 +16,6 @@ struct SettingCase {
   DATETIME expected;
 };
 
-bool same(const DATETIME& a, const DATETIME& b) {
-  return a.hours == b.hours && a.minutes == b.minutes && a.seconds == b.seconds &&
-         a.hundredths == b.hundredths && a.day == b.day && a.month == b.month && a.year == b.year &&
-         a.timezone == b.timezone && a.weekday == b.weekday;
-}
 
 std::string show(const DATETIME& d) {
   char text[64];
@@ -33,7 +28,7 @@ class BuildsClockSetting : public ::testing::TestWithParam<SettingCase> {};
 
 TEST_P(BuildsClockSetting, AsLocalTimeOfTheSelectedOffset) {
   const ClockSetting setting = build_clock_setting(GetParam().utc_seconds, GetParam().offset);
-  EXPECT_TRUE(same(setting, GetParam().expected))
+  EXPECT_EQ(setting, GetParam().expected)
       << show(setting) << " != " << show(GetParam().expected);
 }
 
@@ -64,7 +59,7 @@ TEST(ClockSetting, HandsTheWholeRecordToTheSystemAndPassesOnItsRefusal) {
   const ClockSetting setting = build_clock_setting(1174485909, 480);
   EXPECT_EQ(apply_clock_setting(platform, setting), 1);
   ASSERT_EQ(platform.date_times_set.size(), 1U);
-  EXPECT_TRUE(same(platform.date_times_set[0], setting));
+  EXPECT_EQ(platform.date_times_set[0], setting);
 }
 
 struct UtcSecondsCase {

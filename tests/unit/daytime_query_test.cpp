@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,21 +35,22 @@ QueryRun query(FakePlatform& platform, const char* server = "time.example") {
 
 TEST(DaytimeQuery, ReceivesOneReplyFromPort13OfTheFirstAddress) {
   FakePlatform platform;
-  platform.host = HostRecord{2, 3, {192, 0, 2, 7}};
+  platform.host = HostRecord{2, {192, 0, 2, 7}};
   platform.reply = "\n54321 07-11-04 09:00:00 01 0 0 0.0 UTC(NIST) *\n";
   const QueryRun run = query(platform);
   EXPECT_EQ(run.outcome, QueryOutcome::received);
   EXPECT_EQ(run.reply, *platform.reply);
   EXPECT_EQ(run.out + run.err, "");
   EXPECT_EQ(platform.connected_to.family, 2);
-  EXPECT_EQ(platform.connected_to.port, platform.bswap(13));
+  EXPECT_EQ(platform.connected_to.port, bswap(13));
   EXPECT_EQ(platform.connected_to.address, (std::array<std::uint8_t, 4>{192, 0, 2, 7}));
   EXPECT_EQ(platform.connected_to.zero, (std::array<std::uint8_t, 8>{}));
   EXPECT_EQ(platform.recv_length, 1023U);
-  EXPECT_EQ(platform.receive_timeout, RECEIVE_TIMEOUT_SECONDS);
-  EXPECT_EQ(platform.calls, (std::vector<std::string>{"gethostbyname time.example", "sock_init",
-                                                      "calloc", "socket 2 1 0", "connect 7",
-                                                      "recv 7 0", "soclose 7", "free"}));
+  EXPECT_EQ(platform.socket_timeout, SERVER_WAIT_SECONDS);
+  EXPECT_EQ(platform.calls,
+            (std::vector<std::string>{"gethostbyname time.example", "sock_init", "calloc",
+                                      "socket 2 1 0", "set_socket_timeouts 7 30", "connect 7",
+                                      "recv 7 0", "soclose 7", "free"}));
 }
 
 TEST(DaytimeQuery, KeepsOnlyWhatFitsBeforeTheTerminatingZero) {
@@ -90,14 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Can't find address for server time.example\n",
                                   "",
                                   {"sock_init", "socket"}},
-                      FailureCase{"EmptyAddressList",
-                                  [](FakePlatform& p) {
-                                    p.host = HostRecord{2, 0, {}};
-                                  },
-                                  QueryOutcome::unresolvable,
-                                  "Can't find address for server time.example\n",
-                                  "",
-                                  {"socket"}},
                       FailureCase{"NoMemory",
                                   [](FakePlatform& p) { p.allocation_fails = true; },
                                   QueryOutcome::failed,
@@ -105,25 +99,25 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Unable to allocate memory for socket info.\n",
                                   {"socket"}},
                       FailureCase{"NoSocket",
-                                  [](FakePlatform& p) { p.socket_result = -1; },
+                                  [](FakePlatform& p) { p.socket_error = EMFILE; },
                                   QueryOutcome::failed,
                                   "",
                                   "Socket creation error.\n",
                                   {"connect"}},
                       FailureCase{"ConnectRefused",
-                                  [](FakePlatform& p) { p.connect_result = -1; },
+                                  [](FakePlatform& p) { p.connect_error = ETIMEDOUT; },
                                   QueryOutcome::failed,
                                   "",
                                   "Failed to connect to time server: 51\n",
                                   {"recv"}},
                       FailureCase{"ClosedWithoutData",
-                                  [](FakePlatform& p) { p.recv_failure = 0; },
+                                  [](FakePlatform& p) { p.recv_error = 0; },
                                   QueryOutcome::failed,
                                   "",
                                   "No response from NIST server.\n",
                                   {}},
                       FailureCase{"ReceiveTimedOut",
-                                  [](FakePlatform& p) { p.recv_failure = -1; },
+                                  [](FakePlatform& p) { p.recv_error = EAGAIN; },
                                   QueryOutcome::failed,
                                   "",
                                   "No response from NIST server.\n",

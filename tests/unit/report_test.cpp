@@ -35,6 +35,50 @@ TEST(Report, IsWrittenByteForByte) {
             "New time is: 3 21-03-2007 06:05:09 8\n");
 }
 
+struct EchoCase {
+  const char* name;
+  std::string received;
+  std::string echoed;
+};
+
+class EchoesTheMessage : public ::testing::TestWithParam<EchoCase> {};
+
+// Whatever the server sends, nothing reaches the terminal as a command.
+TEST_P(EchoesTheMessage, SafelyForATerminal) {
+  const std::string report = report_for(50, 0, 480, GetParam().received.c_str());
+  EXPECT_EQ(report,
+            "Time message received:\n"
+            "                        D  L\n"
+            " MJD  YY MM DD HH MM SS ST S H  Adv." +
+                GetParam().echoed +
+                "Daylight Saving Time now in effect\n"
+                "New time is: 3 21-03-2007 06:05:09 8\n");
+}
+
+std::string all_high_bytes() {
+  std::string bytes;
+  for (int c = 0x80; c <= 0xff; ++c) {
+    bytes += static_cast<char>(c);
+  }
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, EchoesTheMessage,
+    ::testing::Values(
+        EchoCase{"NistLineUnchanged", "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n",
+                 "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n"},
+        EchoCase{"CrLfEnd", "\r\nA\tB\r\n", "\r\nA\tB\r\n"},
+        EchoCase{"TitleSequence", "\nA\x1b]0;owned\x07\n", "\nA?]0;owned?\n"},
+        EchoCase{"ClearScreen", "\n\x1b[2JB\n", "\n?[2JB\n"},
+        EchoCase{"LoneCarriageReturn", "\nfake\rreal\n", "\nfake?real\n"},
+        EchoCase{"CarriageReturnAtTheEnd", "\nA\r", "\nA?"},
+        EchoCase{"Delete", "\nA\x7f\n", "\nA?\n"},
+        EchoCase{"OtherControls", "\n\x01\x08\x0b\x0c\n", "\n????\n"},
+        EchoCase{"HighBytes", "\n" + all_high_bytes() + "\n",
+                 "\n" + std::string(0x80, '?') + "\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct AnnouncementCase {
   std::int32_t daylight_code;
   std::int32_t leap_code;

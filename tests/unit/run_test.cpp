@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,15 @@ TEST(Run, UsageEndsTheRunWithStatusZeroBeforeAnyLookup) {
   const RunResult result = run_with(platform, {"-s8", "-x"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.rfind("TARNVALE: V1.0 21-MAR-2007", 0), 0U);
-  EXPECT_TRUE(platform.calls.empty());
+  EXPECT_TRUE(platform.calls_starting("gethostbyname").empty());
+}
+
+TEST(Run, IgnoresTheWriteSignalsBeforeItsFirstStage) {
+  FakePlatform platform;
+  platform.reply = DAYLIGHT_REPLY;
+  run_with(platform, {"-s8"});
+  ASSERT_FALSE(platform.calls.empty());
+  EXPECT_EQ(platform.calls.front(), "ignore_write_signals");
 }
 
 TEST(Run, AnOverlongServerNameIsUnresolvableWithoutALookup) {
@@ -46,12 +55,12 @@ TEST(Run, AnOverlongServerNameIsUnresolvableWithoutALookup) {
   const RunResult result = run_with(platform, {"-s8", name.c_str()});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Can't find address for server " + name + "\n");
-  EXPECT_TRUE(platform.calls.empty());
+  EXPECT_TRUE(platform.calls_starting("gethostbyname").empty());
 }
 
 TEST(Run, NetworkFailuresEndTheRunWith255AndNothingElse) {
   FakePlatform platform;
-  platform.connect_result = -1;
+  platform.connect_error = ECONNREFUSED;
   const RunResult result = run_with(platform, {"-s8", "-v"});
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.out, "");
@@ -120,21 +129,19 @@ struct SeasonCase {
 class ChoosesTheSeasonsTzString : public ::testing::TestWithParam<SeasonCase> {};
 
 TEST_P(ChoosesTheSeasonsTzString, ForTheRewrite) {
-  testing::WorkingDirectory directory;
-  testing::write_file("CONFIG.SYS", "SET TZ=OLD\r\n");
   FakePlatform platform;
+  platform.put("CONFIG.SYS", "SET TZ=OLD\r\n");
   platform.environment_entries = {"SYSTEM_INI=."};
   platform.reply = GetParam().reply;
   const RunResult result = run_with(platform, GetParam().arguments);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   if (GetParam().tz_written == nullptr) {
-    EXPECT_EQ(testing::read_file("CONFIG.SYS"), "SET TZ=OLD\r\n");
+    EXPECT_EQ(platform.data("CONFIG.SYS"), "SET TZ=OLD\r\n");
     EXPECT_TRUE(platform.calls_starting("open_for_reading").empty());
   } else {
-    EXPECT_EQ(testing::read_file("CONFIG.SYS"),
-              std::string("SET TZ=") + GetParam().tz_written + "\r\n");
-    EXPECT_EQ(testing::read_file("CONFIG.snt"), "SET TZ=OLD\r\n");
+    EXPECT_EQ(platform.data("CONFIG.SYS"), std::string("SET TZ=") + GetParam().tz_written + "\r\n");
+    EXPECT_EQ(platform.data("CONFIG.snt"), "SET TZ=OLD\r\n");
   }
 }
 
