@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -214,6 +215,50 @@ TEST(Binary, NoArgumentsPrintTheUsageTextWithStatusZero) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("TARNVALE: V1.0 21-MAR-2007 ", 0), 0U);
   EXPECT_EQ(run.out.substr(run.out.size() - 20), "checking CONFIG.SYS.");
+}
+
+TEST(Binary, ALogHoldingBothStreamsReadsInTheOrderThingsHappened) {
+  ServerThread server(ServerPlan{ServeMode::send, UNHEALTHY_LINE, 0, 0});
+  WorkingDirectory directory;
+  RunSettings settings;
+  settings.environment = {"SYSTEM_INI=."};
+  settings.directory = directory.path();
+  settings.output = Output::one_file;
+  const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, settings);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Server is not healthy, time not set..\\CONFIG.SYS: No such file or directory\n");
+}
+
+TEST(Binary, AReaderThatWentAwayStopsNeitherTheClockSetNorTheRewrite) {
+  ServerThread server(ServerPlan{ServeMode::send, DAYLIGHT_LINE, 0, 0});
+  WorkingDirectory directory;
+  write_file("CONFIG.SYS", "SET TZ=OLD\r\n");
+  RunSettings settings;
+  settings.environment = {"SYSTEM_INI=."};
+  settings.directory = directory.path();
+  settings.output = Output::closed_pipe;
+  const BinaryRun run = run_tarnvale({"-s8,PST", "-d7,PDT", "-v", "127.0.0.1"}, settings);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, REFUSED_CLOCK);
+  EXPECT_EQ(read_file("CONFIG.SYS"), "SET TZ=PDT\r\n");
+  EXPECT_EQ(read_file("CONFIG.snt"), "SET TZ=OLD\r\n");
+}
+
+// Takes 30 seconds by design: a server whose handshake never completes (its
+// accept queue is full, so the SYN is dropped).
+TEST(BinarySlow, AHandshakeThatNeverCompletesIsAConnectFailureAfterThirtySeconds) {
+  const int listener = listen_on_loopback(13, 0);
+  ASSERT_GE(listener, 0);
+  const int queued = connect_to_loopback(13);
+  ASSERT_GE(queued, 0);
+  const BinaryRun run = run_tarnvale({"-s8", "127.0.0.1"});
+  ::close(queued);
+  ::close(listener);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "Failed to connect to time server: 51\n");
+  EXPECT_GE(run.seconds, 29.0);
+  EXPECT_LT(run.seconds, 45.0);
 }
 
 // Takes 30 seconds by design: a server that accepts and never sends.

@@ -37,25 +37,43 @@ void wait_for_client_to_leave(int connection) {
   }
 }
 
+sockaddr_in loopback(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
 }  // namespace
 
-int listen_on_loopback(std::uint16_t port) {
+int listen_on_loopback(std::uint16_t port, int backlog) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) {
     return -1;
   }
   const int yes = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const sockaddr_in address = loopback(port);
   if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) < 0 ||
-      ::listen(listener, 16) < 0) {
+      ::listen(listener, backlog) < 0) {
     ::close(listener);
     return -1;
   }
   return listener;
+}
+
+int connect_to_loopback(std::uint16_t port) {
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in address = loopback(port);
+  if (client >= 0 &&
+      ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+    return client;
+  }
+  if (client >= 0) {
+    ::close(client);
+  }
+  return -1;
 }
 
 bool serve_one(int listener, const ServerPlan& plan, int accept_timeout_milliseconds) {

@@ -22,7 +22,10 @@ struct ServerPlan {
 };
 
 // A listening TCP socket on 127.0.0.1:`port`, or -1.
-int listen_on_loopback(std::uint16_t port);
+int listen_on_loopback(std::uint16_t port, int backlog = 16);
+
+// A client socket connected to 127.0.0.1:`port`, or -1.
+int connect_to_loopback(std::uint16_t port);
 
 // Serves one connection by the plan; false when none came within the limit.
 bool serve_one(int listener, const ServerPlan& plan, int accept_timeout_milliseconds);

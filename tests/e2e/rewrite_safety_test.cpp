@@ -1,0 +1,263 @@
+// CONFIG.SYS among concurrent runs, kills at every step, a held lock and a
+// FAT file system: it always exists, whole, and the backup is the original.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/support.h"
+
+namespace tarnvale::testing {
+namespace {
+
+const std::string STANDARD = "\n54180 07-03-21 14:05:09 00 0 0 612.2 UTC(NIST) *\n";
+const std::string REFUSED_CLOCK = "Unable to set the system clock: Operation not permitted\n";
+const std::vector<std::string> BOOT_HERE = {"SYSTEM_INI=."};
+
+// A CONFIG.SYS of about `bytes`, and what the rewrite with `tz` makes of it.
+std::string config_of(std::size_t bytes, const std::string& tz = "EST5EDT") {
+  std::string text;
+  for (int i = 0; text.size() < bytes; ++i) {
+    text += i % 50000 == 3 ? "SET TZ=" + tz + "\r\n"
+                           : "DEVICE=C:\\OS2\\BOOT\\DRIVER" + std::to_string(i) + ".SYS\r\n";
+  }
+  return text;
+}
+
+const std::string ORIGINAL = config_of(100000);
+const std::string REWRITTEN = config_of(100000, "PST");
+
+RunSettings in(const std::string& directory) {
+  RunSettings settings;
+  settings.environment = BOOT_HERE;
+  settings.directory = directory;
+  settings.limit_seconds = 20;
+  return settings;
+}
+
+// CONFIG.SYS whole in `directory`: the original, or the rewrite with the
+// original as backup. Returns whether a backup is there.
+bool expect_whole(const std::string& directory, const std::string& context) {
+  const std::string config = read_file(directory + "/CONFIG.SYS");
+  EXPECT_TRUE(config == ORIGINAL || config == REWRITTEN)
+      << context << ": CONFIG.SYS of " << config.size() << " bytes";
+  const bool backed_up = directory_listing(directory).find("CONFIG.snt") != std::string::npos;
+  if (backed_up) {
+    EXPECT_TRUE(read_file(directory + "/CONFIG.snt") == ORIGINAL) << context << ": backup";
+  } else {
+    EXPECT_TRUE(config == ORIGINAL) << context << ": a rewrite without its backup";
+  }
+  return backed_up;
+}
+
+struct Step {
+  std::string call;
+  int occurrence;
+};
+
+// The system calls of a run from its lock on, each with its count in the run.
+std::vector<Step> rewrite_steps(const std::string& directory) {
+  RunSettings settings = in(directory);
+  const std::string trace = directory + "/../trace.txt";
+  settings.strace = {"-o", trace};
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0});
+  run_tarnvale({"-s8,PST", "127.0.0.1"}, settings);
+  std::ifstream lines(trace);
+  std::map<std::string, int> counts;
+  std::vector<Step> steps;
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string pid;
+    std::string call;
+    words >> pid >> call;
+    const std::size_t paren = call.find('(');
+    if (paren == std::string::npos || call[0] == '<') {
+      continue;
+    }
+    call.resize(paren);
+    const int occurrence = ++counts[call];
+    if (call == "flock" || !steps.empty()) {
+      steps.push_back({call, occurrence});
+    }
+  }
+  return steps;
+}
+
+std::vector<std::string> inject(const Step& step, const char* signal) {
+  return {"-o", "/dev/null", "-e",
+          "inject=" + step.call + ":signal=" + signal + ":when=" + std::to_string(step.occurrence)};
+}
+
+// Kills a run at each of its steps, then lets the next run clean up.
+void kill_at_every_step(const std::string& directory,
+                        const std::function<void()>& fresh_directory) {
+  fresh_directory();
+  const std::vector<Step> steps = rewrite_steps(directory);
+  ASSERT_GT(steps.size(), 8U) << "no rewrite traced";
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0},
+                      static_cast<int>(steps.size()) * 2);
+  for (const Step& step : steps) {
+    const std::string context = "killed at " + step.call + " #" + std::to_string(step.occurrence);
+    fresh_directory();
+    RunSettings killed = in(directory);
+    killed.strace = inject(step, "SIGKILL");
+    const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, killed);
+    EXPECT_EQ(run.status, -1) << context;
+    const std::string after_kill = read_file(directory + "/CONFIG.SYS");
+    const bool backed_up = expect_whole(directory, context);
+    const BinaryRun next = run_tarnvale({"-s8,PST", "127.0.0.1"}, in(directory));
+    EXPECT_EQ(next.err, REFUSED_CLOCK) << context;
+    EXPECT_EQ(directory_listing(directory), "CONFIG.SYS CONFIG.snt") << context;
+    EXPECT_TRUE(read_file(directory + "/CONFIG.snt") == ORIGINAL) << context;
+    EXPECT_TRUE(read_file(directory + "/CONFIG.SYS") == (backed_up ? after_kill : REWRITTEN))
+        << context;
+  }
+}
+
+TEST(RewriteSafety, AKillAtAnyStepLeavesTheFileWholeAndTheNextRunCleansUp) {
+  TARNVALE_REQUIRE({"strace"}, false);
+  WorkingDirectory directory;
+  kill_at_every_step(directory.path() + "/boot", [&] {
+    run_program({"rm", "-rf", directory.path() + "/boot"});
+    ASSERT_EQ(::mkdir((directory.path() + "/boot").c_str(), 0755), 0);
+    write_file(directory.path() + "/boot/CONFIG.SYS", ORIGINAL);
+  });
+}
+
+TEST(RewriteSafety, ATerminationDuringTheMovesWaitsUntilTheyAreDone) {
+  TARNVALE_REQUIRE({"strace"}, false);
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0});
+  WorkingDirectory directory;
+  write_file("CONFIG.SYS", ORIGINAL);
+  RunSettings settings = in(directory.path());
+  settings.strace = {"-o", "/dev/null", "-e", "inject=linkat:signal=SIGTERM"};
+  const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, settings);
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(directory_listing(), "CONFIG.SYS CONFIG.snt");
+  EXPECT_TRUE(read_file("CONFIG.SYS") == REWRITTEN);
+  EXPECT_TRUE(read_file("CONFIG.snt") == ORIGINAL);
+}
+
+// Copies of the file as a reader alongside the runs sees it.
+class Reader {
+ public:
+  explicit Reader(std::vector<std::string> acceptable)
+      : acceptable_(std::move(acceptable)), thread_([this] { watch(); }) {}
+  ~Reader() { stop(); }
+  int stop() {
+    done_ = true;
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+    return bad_;
+  }
+
+ private:
+  void watch() {
+    while (!done_) {
+      std::ifstream in("CONFIG.SYS", std::ios::binary);
+      const std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!in.is_open() ||
+          std::find(acceptable_.begin(), acceptable_.end(), seen) == acceptable_.end()) {
+        ++bad_;
+      }
+    }
+  }
+  std::vector<std::string> acceptable_;
+  std::atomic<bool> done_{false};
+  std::atomic<int> bad_{0};
+  std::thread thread_;
+};
+
+TEST(RewriteSafety, RunsAtOnceWithTwoStringsLeaveOneCompleteRewrite) {
+  constexpr int RUNS = 8;
+  constexpr int ROUNDS = 12;
+  const std::string original = config_of(4 << 20);
+  const std::string pst = config_of(4 << 20, "PST");
+  const std::string est = config_of(4 << 20, "EST");
+  for (int round = 0; round < ROUNDS; ++round) {
+    ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0}, RUNS);
+    WorkingDirectory directory;
+    write_file("CONFIG.SYS", original);
+    Reader reader({original, pst, est});
+    std::vector<StartedRun> runs;
+    for (int i = 0; i < RUNS; ++i) {
+      runs.push_back(start_tarnvale({i % 2 == 0 ? "-s8,PST" : "-s8,EST", "127.0.0.1"},
+                                    in(directory.path())));
+    }
+    for (StartedRun& started : runs) {
+      const BinaryRun run = finish_tarnvale(started);
+      EXPECT_EQ(run.status, 2) << "round " << round;
+      EXPECT_EQ(run.err, REFUSED_CLOCK) << "round " << round;
+    }
+    EXPECT_EQ(reader.stop(), 0) << "round " << round << ": a reader saw it missing or torn";
+    const std::string config = read_file("CONFIG.SYS");
+    EXPECT_TRUE(config == pst || config == est) << "round " << round;
+    EXPECT_TRUE(read_file("CONFIG.snt") == original) << "round " << round;
+    EXPECT_EQ(directory_listing(), "CONFIG.SYS CONFIG.snt") << "round " << round;
+  }
+}
+
+// Takes 30 seconds by design.
+TEST(RewriteSafetySlow, ASecondRunGivesUpOnTheLockAfterThirtySeconds) {
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0});
+  WorkingDirectory directory;
+  write_file("CONFIG.SYS", ORIGINAL);
+  const int lock = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  RunSettings settings = in(directory.path());
+  settings.limit_seconds = 60;
+  const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, settings);
+  ::close(lock);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, REFUSED_CLOCK + ".\\CONFIG.SYS: Resource temporarily unavailable\n");
+  EXPECT_GE(run.seconds, 29.0);
+  EXPECT_LT(run.seconds, 45.0);
+  EXPECT_EQ(directory_listing(), "CONFIG.SYS");
+  EXPECT_TRUE(read_file("CONFIG.SYS") == ORIGINAL);
+}
+
+TEST(RewriteSafety, OnFatTheBackupIsACopyAndTheRewriteSucceeds) {
+  TARNVALE_REQUIRE(std::vector<std::string>({"mkfs.vfat", "fusefat"}), true);
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0});
+  WorkingDirectory directory;
+  const FatMount fat;
+  ASSERT_TRUE(fat.mounted());
+  write_file("fat/CONFIG.SYS", ORIGINAL);
+  const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, in(directory.path() + "/fat"));
+  EXPECT_EQ(run.err, REFUSED_CLOCK);
+  EXPECT_EQ(directory_listing("fat"), "CONFIG.SYS CONFIG.snt");
+  EXPECT_TRUE(read_file("fat/CONFIG.SYS") == REWRITTEN);
+  EXPECT_TRUE(read_file("fat/CONFIG.snt") == ORIGINAL);
+}
+
+TEST(RewriteSafety, OnFatAKillAtAnyStepLeavesTheFileWhole) {
+  TARNVALE_REQUIRE(std::vector<std::string>({"mkfs.vfat", "fusefat", "strace"}), true);
+  WorkingDirectory directory;
+  std::unique_ptr<FatMount> fat;
+  kill_at_every_step(directory.path() + "/fat", [&] {
+    fat.reset();
+    run_program({"rm", "-rf", directory.path() + "/fat", directory.path() + "/fat.img"});
+    fat = std::make_unique<FatMount>();
+    ASSERT_TRUE(fat->mounted());
+    write_file(directory.path() + "/fat/CONFIG.SYS", ORIGINAL);
+  });
+}
+
+}  // namespace
+}  // namespace tarnvale::testing
