@@ -122,8 +122,7 @@ class Platform {
   // The name itself: a symbolic link is not followed.
   virtual ErrorCode status_of_name(const char* path, FileStatus& status) = 0;
   // Up to `length` bytes; `count` 0 at the end.
-  virtual ErrorCode read(FileHandle file, char* buffer, std::size_t length,
-                         std::size_t& count) = 0;
+  virtual ErrorCode read(FileHandle file, char* buffer, std::size_t length, std::size_t& count) = 0;
   // Back to the first byte.
   virtual ErrorCode rewind(FileHandle file) = 0;
   // All `length` bytes, or an error.

@@ -79,8 +79,8 @@ std::string FakePlatform::listing() const {
 
 std::uint64_t FakePlatform::links(const std::string& path) const {
   const auto& file = names.at(path);
-  return static_cast<std::uint64_t>(
-      std::count_if(names.begin(), names.end(), [&](const auto& entry) { return entry.second == file; }));
+  return static_cast<std::uint64_t>(std::count_if(
+      names.begin(), names.end(), [&](const auto& entry) { return entry.second == file; }));
 }
 
 void FakePlatform::restart() {
@@ -477,8 +477,7 @@ ErrorCode FakePlatform::DosDelete(const char* path) {
 }
 
 ErrorCode FakePlatform::sync_directory_of(const char* path) {
-  return file_operation("sync_directory_of",
-                        "sync_directory_of " + directory_of(fake_name(path)));
+  return file_operation("sync_directory_of", "sync_directory_of " + directory_of(fake_name(path)));
 }
 
 const char* FakePlatform::error_text(ErrorCode code) {

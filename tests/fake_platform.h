@@ -57,12 +57,12 @@ class FakePlatform final : public Platform {
 
   // The disk: paths as the program writes them, without a leading ".\".
   std::map<std::string, std::shared_ptr<FakeFile>> names;
-  bool hard_links = true;        // false: link fails with EPERM, as on FAT
-  bool unix_modes = true;        // false: set_permissions fails with ENOSYS
+  bool hard_links = true;  // false: link fails with EPERM, as on FAT
+  bool unix_modes = true;  // false: set_permissions fails with ENOSYS
   unsigned created_permissions = 0600;
   std::set<std::string> locked_elsewhere;  // directories another run holds
-  bool directory_locks = true;   // false: the directory cannot be locked
-  std::size_t read_block = 65536;  // at most this much per read
+  bool directory_locks = true;             // false: the directory cannot be locked
+  std::size_t read_block = 65536;          // at most this much per read
 
   // The files, as tests write and read them.
   void put(const std::string& path, const std::string& data, unsigned permissions = 0644);

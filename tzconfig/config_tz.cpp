@@ -60,7 +60,8 @@ void report(Rewrite& rewrite, const DosPath& path, ErrorCode error) {
 // a device could be anything.
 ErrorCode open_config(Rewrite& rewrite) {
   Platform& platform = rewrite.platform;
-  if (const ErrorCode error = platform.open_for_reading(rewrite.paths.config.text, rewrite.config)) {
+  if (const ErrorCode error =
+          platform.open_for_reading(rewrite.paths.config.text, rewrite.config)) {
     return error;
   }
   ErrorCode error = platform.status_of_file(rewrite.config, rewrite.original);

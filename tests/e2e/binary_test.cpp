@@ -226,7 +226,8 @@ TEST(Binary, ALogHoldingBothStreamsReadsInTheOrderThingsHappened) {
   settings.output = Output::one_file;
   const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, settings);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "Server is not healthy, time not set..\\CONFIG.SYS: No such file or directory\n");
+  EXPECT_EQ(run.out,
+            "Server is not healthy, time not set..\\CONFIG.SYS: No such file or directory\n");
 }
 
 TEST(Binary, AReaderThatWentAwayStopsNeitherTheClockSetNorTheRewrite) {

@@ -99,11 +99,11 @@ class FatMount {
 
 // Skips the test, with the reason, where a tool it needs is missing (fails
 // it instead under CI).
-#define TARNVALE_REQUIRE(programs, needs_fuse)                                   \
+#define TARNVALE_REQUIRE(programs, needs_fuse)                                         \
   if (const std::string why = ::tarnvale::testing::missing_tool(programs, needs_fuse); \
-      !why.empty()) {                                                           \
-    if (::tarnvale::testing::everything_required()) {                           \
-      FAIL() << why;                                                            \
-    }                                                                           \
-    GTEST_SKIP() << why;                                                        \
+      !why.empty()) {                                                                  \
+    if (::tarnvale::testing::everything_required()) {                                  \
+      FAIL() << why;                                                                   \
+    }                                                                                  \
+    GTEST_SKIP() << why;                                                               \
   }

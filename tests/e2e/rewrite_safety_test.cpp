@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -171,7 +171,8 @@ class Reader {
   void watch() {
     while (!done_) {
       std::ifstream in("CONFIG.SYS", std::ios::binary);
-      const std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string seen((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
       if (!in.is_open() ||
           std::find(acceptable_.begin(), acceptable_.end(), seen) == acceptable_.end()) {
         ++bad_;
@@ -197,8 +198,8 @@ TEST(RewriteSafety, RunsAtOnceWithTwoStringsLeaveOneCompleteRewrite) {
     Reader reader({original, pst, est});
     std::vector<StartedRun> runs;
     for (int i = 0; i < RUNS; ++i) {
-      runs.push_back(start_tarnvale({i % 2 == 0 ? "-s8,PST" : "-s8,EST", "127.0.0.1"},
-                                    in(directory.path())));
+      runs.push_back(
+          start_tarnvale({i % 2 == 0 ? "-s8,PST" : "-s8,EST", "127.0.0.1"}, in(directory.path())));
     }
     for (StartedRun& started : runs) {
       const BinaryRun run = finish_tarnvale(started);

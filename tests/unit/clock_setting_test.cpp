@@ -16,7 +16,6 @@ struct SettingCase {
   DATETIME expected;
 };
 
-
 std::string show(const DATETIME& d) {
   char text[64];
   std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u.%02u tz %d wd %u", d.year,
@@ -28,8 +27,7 @@ class BuildsClockSetting : public ::testing::TestWithParam<SettingCase> {};
 
 TEST_P(BuildsClockSetting, AsLocalTimeOfTheSelectedOffset) {
   const ClockSetting setting = build_clock_setting(GetParam().utc_seconds, GetParam().offset);
-  EXPECT_EQ(setting, GetParam().expected)
-      << show(setting) << " != " << show(GetParam().expected);
+  EXPECT_EQ(setting, GetParam().expected) << show(setting) << " != " << show(GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -246,8 +246,9 @@ TEST_P(MeetsANameThere, WithoutWritingThroughIt) {
 INSTANTIATE_TEST_SUITE_P(
     ConfigTz, MeetsANameThere,
     ::testing::Values(
-        NameCase{"LeftoverCopy", [](FakePlatform& p) { p.put("CONFIG.tp1", std::string(5000, 'g')); },
-                 "", "CONFIG.SYS CONFIG.snt private", REWRITTEN},
+        NameCase{"LeftoverCopy",
+                 [](FakePlatform& p) { p.put("CONFIG.tp1", std::string(5000, 'g')); }, "",
+                 "CONFIG.SYS CONFIG.snt private", REWRITTEN},
         NameCase{"SymbolicLinkToAPrivateFile",
                  [](FakePlatform& p) { p.put_link("CONFIG.tp1", "private"); }, "",
                  "CONFIG.SYS CONFIG.snt private", REWRITTEN},
@@ -257,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"HardLinkToTheConfigurationFile",
                  [](FakePlatform& p) { p.put_hard_link("CONFIG.tp1", "CONFIG.SYS"); }, "",
                  "CONFIG.SYS CONFIG.snt private", REWRITTEN},
-        NameCase{"Fifo", [](FakePlatform& p) { p.put_special("CONFIG.tp1", FileType::other); },
-                 "", "CONFIG.SYS CONFIG.snt private", REWRITTEN},
+        NameCase{"Fifo", [](FakePlatform& p) { p.put_special("CONFIG.tp1", FileType::other); }, "",
+                 "CONFIG.SYS CONFIG.snt private", REWRITTEN},
         NameCase{"Directory",
                  [](FakePlatform& p) { p.put_special("CONFIG.tp1", FileType::directory); },
                  ".\\CONFIG.tp1: Is a directory\n", "CONFIG.SYS CONFIG.tp1 private", ORIGINAL},
@@ -313,30 +314,62 @@ TEST_P(SurvivesFault, WithoutLosingTheConfigurationFile) {
 INSTANTIATE_TEST_SUITE_P(
     ConfigTz, SurvivesFault,
     ::testing::Values(
-        FaultCase{"DiskFullInMidCopy", {{"write", 2, ENOSPC}},
-                  ".\\CONFIG.tp1: No space left on device\n", "CONFIG.SYS", false},
-        FaultCase{"ReadFailsInMidCopy", {{"read", 2, EIO}}, ".\\CONFIG.SYS: Input/output error\n",
-                  "CONFIG.SYS", false},
-        FaultCase{"StatusOfTheOpenFileFails", {{"status_of_file", 1, EIO}},
-                  ".\\CONFIG.SYS: Input/output error\n", "CONFIG.SYS", false},
-        FaultCase{"SyncFails", {{"sync", 1, EIO}}, ".\\CONFIG.tp1: Input/output error\n",
-                  "CONFIG.SYS", false},
-        FaultCase{"CloseOfTheCopyFails", {{"close", 1, EDQUOT}},
-                  ".\\CONFIG.tp1: Disk quota exceeded\n", "CONFIG.SYS", false},
-        FaultCase{"PermissionsRefused", {{"set_permissions", 1, EACCES}},
-                  ".\\CONFIG.tp1: Permission denied\n", "CONFIG.SYS", false},
-        FaultCase{"OwnerRefusedIsNoFailure", {{"set_owner", 1, EPERM}}, "",
-                  "CONFIG.SYS CONFIG.snt", true},
-        FaultCase{"CreatingTheCopyFails", {{"create_exclusive", 1, EACCES}},
-                  ".\\CONFIG.tp1: Permission denied\n", "CONFIG.SYS", false},
+        FaultCase{"DiskFullInMidCopy",
+                  {{"write", 2, ENOSPC}},
+                  ".\\CONFIG.tp1: No space left on device\n",
+                  "CONFIG.SYS",
+                  false},
+        FaultCase{"ReadFailsInMidCopy",
+                  {{"read", 2, EIO}},
+                  ".\\CONFIG.SYS: Input/output error\n",
+                  "CONFIG.SYS",
+                  false},
+        FaultCase{"StatusOfTheOpenFileFails",
+                  {{"status_of_file", 1, EIO}},
+                  ".\\CONFIG.SYS: Input/output error\n",
+                  "CONFIG.SYS",
+                  false},
+        FaultCase{"SyncFails",
+                  {{"sync", 1, EIO}},
+                  ".\\CONFIG.tp1: Input/output error\n",
+                  "CONFIG.SYS",
+                  false},
+        FaultCase{"CloseOfTheCopyFails",
+                  {{"close", 1, EDQUOT}},
+                  ".\\CONFIG.tp1: Disk quota exceeded\n",
+                  "CONFIG.SYS",
+                  false},
+        FaultCase{"PermissionsRefused",
+                  {{"set_permissions", 1, EACCES}},
+                  ".\\CONFIG.tp1: Permission denied\n",
+                  "CONFIG.SYS",
+                  false},
+        FaultCase{"OwnerRefusedIsNoFailure",
+                  {{"set_owner", 1, EPERM}},
+                  "",
+                  "CONFIG.SYS CONFIG.snt",
+                  true},
+        FaultCase{"CreatingTheCopyFails",
+                  {{"create_exclusive", 1, EACCES}},
+                  ".\\CONFIG.tp1: Permission denied\n",
+                  "CONFIG.SYS",
+                  false},
         FaultCase{"LinkRefused", {{"link", 1, EXDEV}}, "", "CONFIG.SYS", false},
-        FaultCase{"ReplaceFailsAndTheBackupGoesAgain", {{"replace", 1, EIO}},
-                  ".\\CONFIG.SYS: Input/output error\n", "CONFIG.SYS", false},
-        FaultCase{"RemovingTheBackupFailsToo", {{"replace", 1, EIO}, {"DosDelete", 1, EROFS}},
+        FaultCase{"ReplaceFailsAndTheBackupGoesAgain",
+                  {{"replace", 1, EIO}},
+                  ".\\CONFIG.SYS: Input/output error\n",
+                  "CONFIG.SYS",
+                  false},
+        FaultCase{"RemovingTheBackupFailsToo",
+                  {{"replace", 1, EIO}, {"DosDelete", 1, EROFS}},
                   ".\\CONFIG.SYS: Input/output error\n.\\CONFIG.snt: Read-only file system\n",
-                  "CONFIG.SYS CONFIG.snt", false},
-        FaultCase{"DirectorySyncFails", {{"sync_directory_of", 1, EIO}},
-                  ".\\CONFIG.SYS: Input/output error\n", "CONFIG.SYS CONFIG.snt", true}),
+                  "CONFIG.SYS CONFIG.snt",
+                  false},
+        FaultCase{"DirectorySyncFails",
+                  {{"sync_directory_of", 1, EIO}},
+                  ".\\CONFIG.SYS: Input/output error\n",
+                  "CONFIG.SYS CONFIG.snt",
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A FAT file system: no hard links, no Unix modes, every file 0700.
@@ -354,9 +387,9 @@ TEST(ConfigTz, WithoutHardLinksTheBackupIsACompleteCopyGivenItsNameWhenOnDisk) {
   EXPECT_EQ(platform.data("CONFIG.SYS"), REWRITTEN);
   EXPECT_EQ(platform.data("CONFIG.snt"), ORIGINAL);
   EXPECT_EQ(platform.listing(), "CONFIG.SYS CONFIG.snt");
-  EXPECT_EQ(platform.calls_starting("replace"),
-            (std::vector<std::string>{"replace CONFIG.tp1 CONFIG.snt",
-                                      "replace CONFIG.tp1 CONFIG.SYS"}));
+  EXPECT_EQ(
+      platform.calls_starting("replace"),
+      (std::vector<std::string>{"replace CONFIG.tp1 CONFIG.snt", "replace CONFIG.tp1 CONFIG.SYS"}));
 }
 
 struct FatCase {
@@ -378,17 +411,24 @@ TEST_P(OnFat, AFailedBackupCopyChangesNothing) {
   EXPECT_EQ(platform.data("CONFIG.SYS"), ORIGINAL);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ConfigTz, OnFat,
-    ::testing::Values(
-        FatCase{"CopyWiderThanThePrivateOriginal", 0400, {},
-                ".\\CONFIG.snt: Function not implemented\n"},
-        FatCase{"DiskFullInTheBackup", 0700, {{"write", 1, ENOSPC}},
-                ".\\CONFIG.snt: No space left on device\n"},
-        FatCase{"RenamingTheBackupFails", 0700, {{"replace", 1, EIO}},
-                ".\\CONFIG.snt: Input/output error\n"},
-        FatCase{"CreatingTheBackupCopyIsARefusal", 0700, {{"create_exclusive", 1, EACCES}}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ConfigTz, OnFat,
+                         ::testing::Values(FatCase{"CopyWiderThanThePrivateOriginal",
+                                                   0400,
+                                                   {},
+                                                   ".\\CONFIG.snt: Function not implemented\n"},
+                                           FatCase{"DiskFullInTheBackup",
+                                                   0700,
+                                                   {{"write", 1, ENOSPC}},
+                                                   ".\\CONFIG.snt: No space left on device\n"},
+                                           FatCase{"RenamingTheBackupFails",
+                                                   0700,
+                                                   {{"replace", 1, EIO}},
+                                                   ".\\CONFIG.snt: Input/output error\n"},
+                                           FatCase{"CreatingTheBackupCopyIsARefusal",
+                                                   0700,
+                                                   {{"create_exclusive", 1, EACCES}},
+                                                   ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever moment the run dies at, CONFIG.SYS is whole: the original, or the
 // complete rewrite with the original as backup. The next run cleans up.

@@ -208,8 +208,9 @@ TEST_P(RealNameThere, IsNeverWrittenThroughAndNoRunHangs) {
 INSTANTIATE_TEST_SUITE_P(
     LinuxPlatformRewrite, RealNameThere,
     ::testing::Values(
-        RealNameCase{"HardLinkAtTheTemporaryPath", [] { ASSERT_EQ(::link("private", "CONFIG.tp1"), 0); },
-                     "", "CONFIG.SYS CONFIG.snt private", true},
+        RealNameCase{"HardLinkAtTheTemporaryPath",
+                     [] { ASSERT_EQ(::link("private", "CONFIG.tp1"), 0); }, "",
+                     "CONFIG.SYS CONFIG.snt private", true},
         RealNameCase{"HardLinkToTheConfigurationFile",
                      [] { ASSERT_EQ(::link("CONFIG.SYS", "CONFIG.tp1"), 0); }, "",
                      "CONFIG.SYS CONFIG.snt private", true},

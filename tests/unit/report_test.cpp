@@ -65,18 +65,18 @@ std::string all_high_bytes() {
 
 INSTANTIATE_TEST_SUITE_P(
     Report, EchoesTheMessage,
-    ::testing::Values(
-        EchoCase{"NistLineUnchanged", "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n",
-                 "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n"},
-        EchoCase{"CrLfEnd", "\r\nA\tB\r\n", "\r\nA\tB\r\n"},
-        EchoCase{"TitleSequence", "\nA\x1b]0;owned\x07\n", "\nA?]0;owned?\n"},
-        EchoCase{"ClearScreen", "\n\x1b[2JB\n", "\n?[2JB\n"},
-        EchoCase{"LoneCarriageReturn", "\nfake\rreal\n", "\nfake?real\n"},
-        EchoCase{"CarriageReturnAtTheEnd", "\nA\r", "\nA?"},
-        EchoCase{"Delete", "\nA\x7f\n", "\nA?\n"},
-        EchoCase{"OtherControls", "\n\x01\x08\x0b\x0c\n", "\n????\n"},
-        EchoCase{"HighBytes", "\n" + all_high_bytes() + "\n",
-                 "\n" + std::string(0x80, '?') + "\n"}),
+    ::testing::Values(EchoCase{"NistLineUnchanged",
+                               "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n",
+                               "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n"},
+                      EchoCase{"CrLfEnd", "\r\nA\tB\r\n", "\r\nA\tB\r\n"},
+                      EchoCase{"TitleSequence", "\nA\x1b]0;owned\x07\n", "\nA?]0;owned?\n"},
+                      EchoCase{"ClearScreen", "\n\x1b[2JB\n", "\n?[2JB\n"},
+                      EchoCase{"LoneCarriageReturn", "\nfake\rreal\n", "\nfake?real\n"},
+                      EchoCase{"CarriageReturnAtTheEnd", "\nA\r", "\nA?"},
+                      EchoCase{"Delete", "\nA\x7f\n", "\nA?\n"},
+                      EchoCase{"OtherControls", "\n\x01\x08\x0b\x0c\n", "\n????\n"},
+                      EchoCase{"HighBytes", "\n" + all_high_bytes() + "\n",
+                               "\n" + std::string(0x80, '?') + "\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AnnouncementCase {
