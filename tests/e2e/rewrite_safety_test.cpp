@@ -69,7 +69,8 @@ struct Step {
   int occurrence;
 };
 
-// The system calls of a run from its lock on, each with its count in the run.
+// The system calls of a run from its lock until it lets the held signals
+// through, each with its count in the run.
 std::vector<Step> rewrite_steps(const std::string& directory) {
   RunSettings settings = in(directory);
   const std::string trace = directory + "/../trace.txt";
@@ -89,10 +90,16 @@ std::vector<Step> rewrite_steps(const std::string& directory) {
     if (paren == std::string::npos || call[0] == '<') {
       continue;
     }
+    const bool releases_signals = call.find("SIG_UNBLOCK") != std::string::npos;
     call.resize(paren);
     const int occurrence = ++counts[call];
     if (call == "flock" || !steps.empty()) {
       steps.push_back({call, occurrence});
+    }
+    // The rewrite is over once the held signals are let through; what a
+    // sanitizer's runtime does afterwards varies from run to run.
+    if (!steps.empty() && releases_signals) {
+      break;
     }
   }
   return steps;
