@@ -2,23 +2,19 @@
 
 #include <cstring>
 
+#include "calendar/calendar.h"
+#include "platform/c_locale.h"
+
 namespace tarnvale {
 
 namespace {
 
 constexpr std::int16_t HOURS_BELOW = 25;  // smaller values count hours
-constexpr int MINUTES_PER_HOUR = 60;
-constexpr std::size_t TZ_STRING_LIMIT = TZ_STRING_SIZE - 1;
-constexpr std::size_t SERVER_NAME_LIMIT = SERVER_NAME_SIZE - 1;
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The decimal number at the start of [text, end), read the ordinary way, held
 // in 16 bits: only its value modulo 65536, taken as signed, counts.
 std::int16_t read_number(const char* text, const char* end) {
-  while (text < end && is_blank(*text)) {
+  while (text < end && is_white_space(*text)) {
     ++text;
   }
   bool negative = false;
@@ -27,7 +23,7 @@ std::int16_t read_number(const char* text, const char* end) {
     ++text;
   }
   std::uint16_t value = 0;
-  for (; text < end && *text >= '0' && *text <= '9'; ++text) {
+  for (; text < end && is_digit(*text); ++text) {
     value = static_cast<std::uint16_t>(value * 10U + static_cast<unsigned>(*text - '0'));
   }
   if (negative) {
@@ -43,18 +39,33 @@ std::int16_t offset_minutes(std::int16_t number) {
   return number;
 }
 
+// Copies `text` with its zero when it fits in `size` bytes; never a part of
+// it. (Plain loops: the C library's string calls cost more to bind at
+// start-up than they save on a few dozen bytes.)
+template <std::size_t size>
+bool copy_if_fits(const char* text, char (&to)[size]) {
+  std::size_t length = 0;
+  while (length < size && text[length] != '\0') {
+    ++length;
+  }
+  if (length == size) {
+    return false;
+  }
+  for (std::size_t i = 0; i <= length; ++i) {
+    to[i] = text[i];
+  }
+  return true;
+}
+
 // "-sN[,STR]" or "-dN[,STR]": the text after the two-character prefix.
 void take_offset_option(const char* value, std::int16_t& offset, char (&tz)[TZ_STRING_SIZE]) {
-  const char* comma = std::strchr(value, ',');
-  const char* number_end = comma != nullptr ? comma : value + std::strlen(value);
-  offset = offset_minutes(read_number(value, number_end));
-  if (comma == nullptr) {
-    return;
+  const char* end = value;
+  while (*end != '\0' && *end != ',') {
+    ++end;
   }
-  const char* text = comma + 1;
-  const std::size_t length = std::strlen(text);
-  if (length <= TZ_STRING_LIMIT) {
-    std::memcpy(tz, text, length + 1);
+  offset = offset_minutes(read_number(value, end));
+  if (*end == ',') {
+    (void)copy_if_fits(end + 1, tz);  // a longer string is dropped
   }
 }
 
@@ -89,7 +100,7 @@ void apply_defaults(RunOptions& options) {
     options.daylight_offset = options.standard_offset;
   }
   if (!options.server_given) {
-    std::memcpy(options.server_name, DEFAULT_SERVER, sizeof(DEFAULT_SERVER));
+    (void)copy_if_fits(DEFAULT_SERVER, options.server_name);
   }
 }
 
@@ -108,10 +119,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       note_fine(options);
     } else if (!options.server_given) {
       options.server_given = true;
-      const std::size_t length = std::strlen(argument);
-      if (length <= SERVER_NAME_LIMIT) {
-        std::memcpy(options.server_name, argument, length + 1);
-      } else {
+      if (!copy_if_fits(argument, options.server_name)) {
         result.overlong_server_name = argument;
       }
       note_fine(options);
@@ -129,18 +137,22 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
 }
 
 void print_usage(std::FILE* out) {
-  static const char* const lines[] = {
-      "TARNVALE: V1.0 21-MAR-2007 by the tarnvale developers\n",
-      "Usage: tarnvale [-sn] [-dn] [-v] [server]\n",
-      "       -v - verbose output. Default outputs nothing\n",
-      "       -sn[,str] - n specifies the offset from UTC for standard time\n",
-      "                 - str specifies the TZ string for modifying CONFIG.SYS\n",
-      "       -dn[,str] - n specifies the offset from UTC for daylight time\n",
-      "                 - str specifies the TZ string for modifying CONFIG.SYS\n",
-      "\n       At least one of the above arguments must be specified\n",
+  // Three literals rather than a table of lines: a table of pointers costs a
+  // relocation per line at every start.
+  std::fputs(
+      "TARNVALE: V1.0 21-MAR-2007 by the tarnvale developers\n"
+      "Usage: tarnvale [-sn] [-dn] [-v] [server]\n"
+      "       -v - verbose output. Default outputs nothing\n"
+      "       -sn[,str] - n specifies the offset from UTC for standard time\n"
+      "                 - str specifies the TZ string for modifying CONFIG.SYS\n"
+      "       -dn[,str] - n specifies the offset from UTC for daylight time\n"
+      "                 - str specifies the TZ string for modifying CONFIG.SYS\n"
+      "\n       At least one of the above arguments must be specified\n"
       "       The default server is ",
-      DEFAULT_SERVER,
-      "\n",
+      out);
+  std::fputs(DEFAULT_SERVER, out);
+  std::fputs(
+      "\n"
       "\nSets the local clock from the NIST time server using the Daytime Protcol\n"
       "(RFC867), and does NOT rely on (or use) the TZ environment variable. You must\n"
       "use the -s and -d arguments to specify your offset in hours (or minutes) from\n"
@@ -150,10 +162,7 @@ void print_usage(std::FILE* out) {
       "-s8,PST -d7,PDT'. CONFIG.SYS will only be changed if the appropriate string\n"
       "is specified and if a change is necessary. The TZ environment variable is \n"
       "checked to see if a change is needed before checking CONFIG.SYS.",
-  };
-  for (const char* line : lines) {
-    std::fputs(line, out);
-  }
+      out);
 }
 
 }  // namespace tarnvale

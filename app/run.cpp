@@ -2,9 +2,9 @@
 
 #include "app/command_line.h"
 #include "clock/clock_setting.h"
-#include "clock/daytime_message.h"
 #include "clock/offset_selection.h"
 #include "clock/report.h"
+#include "daytime/daytime_message.h"
 #include "daytime/daytime_query.h"
 #include "tzconfig/config_tz.h"
 
@@ -54,7 +54,7 @@ int run(int argc, const char* const* argv, Platform& platform, std::FILE* out, s
   }
   const RunOptions& options = command_line.options;
 
-  char reply_text[REPLY_BUFFER_SIZE] = {};
+  char reply_text[REPLY_BUFFER_SIZE];  // query_daytime zero-terminates it
   switch (query_daytime(platform, options.server_name, reply_text, out, err)) {
     case QueryOutcome::received:
       break;

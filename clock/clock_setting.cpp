@@ -1,7 +1,6 @@
 #include "clock/clock_setting.h"
 
-#include "clock/offset_selection.h"
-#include "clock/utc_breakdown.h"
+#include "calendar/calendar.h"
 
 namespace tarnvale {
 
@@ -10,6 +9,7 @@ namespace {
 std::uint8_t narrow(int value) {
   return static_cast<std::uint8_t>(value);
 }
+
 }  // namespace
 
 ClockSetting build_clock_setting(std::uint32_t seconds, std::int16_t offset) {

@@ -1,21 +1,21 @@
 #include "clock/offset_selection.h"
 
-#include "clock/daytime_message.h"
-#include "clock/utc_breakdown.h"
+#include "calendar/calendar.h"
+#include "daytime/daytime_message.h"
 
 namespace tarnvale {
 
 namespace {
 
+// Whether 2 a.m. has passed on the clocks of `offset`. On a change day the
+// clocks still show the season that is ending: code 1 (daylight time ends)
+// measures 2 a.m. with the daylight offset, code 51 (daylight time begins)
+// with the standard one. Only the hour counts, not the date.
 bool past_change_hour(std::uint32_t seconds, std::int16_t offset) {
   return break_down_utc(local_seconds(seconds, offset)).hours >= CHANGE_HOUR;
 }
 
 }  // namespace
-
-std::uint32_t local_seconds(std::uint32_t seconds, std::int16_t offset) {
-  return seconds - static_cast<std::uint32_t>(offset) * SECONDS_PER_MINUTE;
-}
 
 std::int16_t select_offset(std::int32_t daylight_code, std::uint32_t seconds,
                            std::int16_t standard_offset, std::int16_t daylight_offset) {

@@ -12,7 +12,4 @@ inline constexpr int CHANGE_HOUR = 2;
 std::int16_t select_offset(std::int32_t daylight_code, std::uint32_t seconds,
                            std::int16_t standard_offset, std::int16_t daylight_offset);
 
-// Seconds - offset minutes, modulo 2^32.
-std::uint32_t local_seconds(std::uint32_t seconds, std::int16_t offset);
-
 }  // namespace tarnvale

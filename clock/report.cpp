@@ -1,12 +1,13 @@
 #include "clock/report.h"
 
+#include "calendar/calendar.h"
+
 namespace tarnvale {
 
 namespace {
 
 constexpr std::int32_t LEAP_SECOND_ADDED = 1;
 constexpr std::int32_t LEAP_SECOND_DROPPED = 2;
-constexpr int MINUTES_PER_HOUR = 60;
 constexpr unsigned char PRINTABLE_FIRST = 0x20;
 constexpr unsigned char PRINTABLE_LAST = 0x7e;
 constexpr char UNSAFE_BYTE_SHOWN_AS = '?';
@@ -53,7 +54,7 @@ void echo_reply(std::FILE* out, const char* text) {
     }
     std::fwrite(run, 1, static_cast<std::size_t>(text - run), out);
     if (*text != '\0') {
-      std::fputc(UNSAFE_BYTE_SHOWN_AS, out);
+      std::fwrite(&UNSAFE_BYTE_SHOWN_AS, 1, 1, out);
       ++text;
     }
   }
@@ -79,7 +80,7 @@ void print_report(std::FILE* out, const char* reply_text, const DaytimeReply& re
   print_leap_announcement(out, reply.leap_code);
   std::fprintf(out, "New time is: %d %02d-%02d-%02d %02d:%02d:%02d %d\n", setting.weekday,
                setting.day, setting.month, setting.year, setting.hours, setting.minutes,
-               setting.seconds, setting.timezone / MINUTES_PER_HOUR);
+               setting.seconds, setting.timezone / static_cast<int>(MINUTES_PER_HOUR));
 }
 
 }  // namespace tarnvale

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "clock/clock_setting.h"
-#include "clock/daytime_message.h"
+#include "daytime/daytime_message.h"
 
 namespace tarnvale {
 

@@ -1,23 +1,19 @@
 #include "platform/datetime_seconds.h"
 
-#include <chrono>
+#include "calendar/calendar.h"
 
 namespace tarnvale {
 
-namespace {
-constexpr std::uint32_t SECONDS_PER_DAY = 86400;
-constexpr std::uint32_t SECONDS_PER_HOUR = 3600;
-constexpr std::uint32_t SECONDS_PER_MINUTE = 60;
-}  // namespace
-
 std::uint32_t datetime_utc_seconds(const DATETIME& setting) {
-  using namespace std::chrono;
-  const sys_days date{year{setting.year} / month{setting.month} / day{setting.day}};
-  const auto days = static_cast<std::uint32_t>(date.time_since_epoch().count());
-  const std::uint32_t local = days * SECONDS_PER_DAY + setting.hours * SECONDS_PER_HOUR +
-                              setting.minutes * SECONDS_PER_MINUTE + setting.seconds;
-  const auto zone = static_cast<std::uint32_t>(setting.timezone * 60);
-  return local + zone;
+  UtcBreakdown local{};
+  local.seconds = setting.seconds;
+  local.minutes = setting.minutes;
+  local.hours = setting.hours;
+  local.day = setting.day;
+  local.month = setting.month - 1;
+  local.years_since_1900 = setting.year - FIRST_YEAR;
+  // Local time is UTC less the offset, so UTC is local time plus it.
+  return utc_seconds(local) + static_cast<std::uint32_t>(setting.timezone) * SECONDS_PER_MINUTE;
 }
 
 }  // namespace tarnvale

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -26,8 +27,8 @@ namespace {
 constexpr mode_t PERMISSION_BITS = 07777;
 // Nobody else may read a copy before its own bits are set.
 constexpr mode_t PRIVATE_FILE = 0600;
-constexpr long LOCK_POLL_NANOSECONDS = 20'000'000;
-constexpr long NANOSECONDS_PER_SECOND = 1'000'000'000;
+constexpr int LOCK_POLL_MILLISECONDS = 20;
+constexpr int MILLISECONDS_PER_SECOND = 1000;
 constexpr int HELD_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 ErrorCode result_of(int call_result) {
@@ -73,28 +74,19 @@ ErrorCode change_held_signals(int how) {
   return result_of(::sigprocmask(how, &set, nullptr));
 }
 
-double monotonic_seconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) +
-         static_cast<double>(now.tv_nsec) / static_cast<double>(NANOSECONDS_PER_SECOND);
-}
-
-// flock that gives up after `seconds`; polling keeps it free of alarms.
+// flock that gives up after about `seconds`; polling keeps it free of alarms.
 ErrorCode lock_with_limit(int directory, int seconds) {
-  const double deadline = monotonic_seconds() + seconds;
-  for (;;) {
+  for (int waited = 0;; waited += LOCK_POLL_MILLISECONDS) {
     if (::flock(directory, LOCK_EX | LOCK_NB) == 0) {
       return 0;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {
       return errno;
     }
-    if (monotonic_seconds() >= deadline) {
+    if (waited >= seconds * MILLISECONDS_PER_SECOND) {
       return EWOULDBLOCK;
     }
-    const timespec pause{0, LOCK_POLL_NANOSECONDS};
-    ::nanosleep(&pause, nullptr);
+    (void)::poll(nullptr, 0, LOCK_POLL_MILLISECONDS);
   }
 }
 
@@ -110,12 +102,9 @@ ErrorCode open_directory_of(const char* dos_path, int& directory) {
 
 }  // namespace
 
-LinuxPlatform::LinuxPlatform() : environment_(environ) {}
-
 ErrorCode LinuxPlatform::ignore_write_signals() {
-  struct sigaction ignore {};
+  struct sigaction ignore {};  // zeroed: no signal masked meanwhile
   ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
   if (::sigaction(SIGPIPE, &ignore, nullptr) < 0) {
     return errno;
   }
@@ -236,7 +225,7 @@ ErrorCode LinuxPlatform::create_exclusive(const char* path, FileHandle& file) {
 
 ErrorCode LinuxPlatform::status_of_file(FileHandle file, FileStatus& status) {
   struct stat native {};
-  if (::fstat(file, &native) < 0) {
+  if (::fstatat(file, "", &native, AT_EMPTY_PATH) < 0) {
     return errno;
   }
   status = status_from(native);
@@ -249,7 +238,7 @@ ErrorCode LinuxPlatform::status_of_name(const char* path, FileStatus& status) {
     return native_path.error;
   }
   struct stat native {};
-  if (::lstat(native_path.text, &native) < 0) {
+  if (::fstatat(AT_FDCWD, native_path.text, &native, AT_SYMLINK_NOFOLLOW) < 0) {
     return errno;
   }
   status = status_from(native);

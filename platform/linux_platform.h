@@ -7,9 +7,7 @@ namespace tarnvale {
 
 class LinuxPlatform final : public Platform {
  public:
-  // The process's own environment.
-  LinuxPlatform();
-  // A chosen one, for tests.
+  // The process's environment, or a chosen one in tests.
   explicit LinuxPlatform(const char* const* environment) : environment_(environment) {}
 
   ErrorCode ignore_write_signals() override;

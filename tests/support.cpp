@@ -43,6 +43,11 @@ WorkingDirectory::~WorkingDirectory() {
   }
 }
 
+const std::string& sample_reply() {
+  static const std::string reply = read_file(TARNVALE_SOURCE_DIR "/tests/sample-reply");
+  return reply;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

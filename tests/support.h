@@ -37,6 +37,9 @@ class WorkingDirectory {
 };
 
 std::string read_file(const std::string& path);
+// The reply a NIST server sent on 2007-03-21 at 14:05:09 UTC, daylight time
+// in force, healthy: tests/sample-reply, which the demo and bench send too.
+const std::string& sample_reply();
 void write_file(const std::string& path, const std::string& bytes);
 // The names in the working directory, sorted, joined by blanks.
 std::string directory_listing(const std::string& directory = ".");

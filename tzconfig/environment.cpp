@@ -1,6 +1,6 @@
 #include "tzconfig/environment.h"
 
-#include "tzconfig/letter_case.h"
+#include "platform/c_locale.h"
 
 namespace tarnvale {
 

@@ -11,7 +11,7 @@
 namespace tarnvale::testing {
 namespace {
 
-const std::string DAYLIGHT_LINE = "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n";
+const std::string& DAYLIGHT_LINE = sample_reply();
 const std::string UNHEALTHY_LINE = "\n54180 07-03-21 14:05:09 50 0 2 612.2 UTC(NIST) *\n";
 const std::string REFUSED_CLOCK = "Unable to set the system clock: Operation not permitted\n";
 

@@ -11,7 +11,7 @@
 namespace tarnvale::testing {
 namespace {
 
-const std::string DAYLIGHT = "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n";
+const std::string& DAYLIGHT = sample_reply();
 const std::string UNHEALTHY_DAYLIGHT = "\n54180 07-03-21 14:05:09 50 0 1 612.2 UTC(NIST) *\n";
 const std::string ORIGINAL = "REM boot\r\nSET TZ=PST\r\n";
 const std::string REFUSED_CLOCK = "Unable to set the system clock: Operation not permitted\n";

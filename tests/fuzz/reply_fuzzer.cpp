@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "clock/clock_setting.h"
-#include "clock/daytime_message.h"
 #include "clock/offset_selection.h"
 #include "clock/report.h"
+#include "daytime/daytime_message.h"
 #include "daytime/daytime_query.h"
 #include "tests/fuzz/fuzz_check.h"
 

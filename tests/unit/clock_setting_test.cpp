@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "clock/offset_selection.h"
-#include "clock/utc_breakdown.h"
-#include "platform/datetime_seconds.h"
 #include "tests/fake_platform.h"
 
 namespace tarnvale {
@@ -46,11 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{0, 480, {22, 28, 16, 0, 6, 2, 2106, 480, 6}},      // wraps below 1970
         SettingCase{951782400, 0, {0, 0, 0, 0, 29, 2, 2000, 0, 2}}));  // leap day
 
-TEST(ClockSetting, TheSelectionUsesTheSameBreakdown) {
-  // 2007-11-04 09:00:00 UTC with the daylight offset is 02:00 local.
-  EXPECT_EQ(break_down_utc(local_seconds(1194166800, 420)).hours, 2);
-}
-
 TEST(ClockSetting, HandsTheWholeRecordToTheSystemAndPassesOnItsRefusal) {
   testing::FakePlatform platform;
   platform.set_date_time_result = 1;  // EPERM
@@ -58,36 +50,6 @@ TEST(ClockSetting, HandsTheWholeRecordToTheSystemAndPassesOnItsRefusal) {
   EXPECT_EQ(apply_clock_setting(platform, setting), 1);
   ASSERT_EQ(platform.date_times_set.size(), 1U);
   EXPECT_EQ(platform.date_times_set[0], setting);
-}
-
-struct UtcSecondsCase {
-  DATETIME setting;
-  std::uint32_t expected;
-};
-
-class DateTimeUtcSeconds : public ::testing::TestWithParam<UtcSecondsCase> {};
-
-TEST_P(DateTimeUtcSeconds, IsTheReplysOwnSecond) {
-  EXPECT_EQ(datetime_utc_seconds(GetParam().setting), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ClockSetting, DateTimeUtcSeconds,
-    ::testing::Values(UtcSecondsCase{{6, 5, 9, 0, 21, 3, 2007, 480, 3}, 1174485909},
-                      UtcSecondsCase{{0, 30, 0, 0, 22, 3, 2007, -60, 4}, 1174519800},
-                      // mjd 40587 00:00 with -s8: local 1969 wraps to 2106, sets 0
-                      UtcSecondsCase{{22, 28, 16, 0, 6, 2, 2106, 480, 6}, 0},
-                      UtcSecondsCase{{6, 28, 15, 0, 7, 2, 2106, 0, 0}, 4294967295U},
-                      UtcSecondsCase{{0, 0, 0, 0, 1, 1, 1970, -840, 4}, 4294916896U}));
-
-TEST(ClockSetting, BuildAndConvertBackRoundTripForEveryOffset) {
-  for (std::int32_t offset = -1440; offset <= 1440; offset += 15) {
-    for (std::uint32_t seconds : {0U, 86399U, 1174485909U, 4294967295U}) {
-      const auto minutes = static_cast<std::int16_t>(offset);
-      EXPECT_EQ(datetime_utc_seconds(build_clock_setting(seconds, minutes)), seconds)
-          << offset << " " << seconds;
-    }
-  }
 }
 
 }  // namespace

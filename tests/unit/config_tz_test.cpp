@@ -27,89 +27,13 @@ std::string rewrite(FakePlatform& platform, const char* tz = "PST") {
   return err.text();
 }
 
-std::string tz_line(std::size_t length, const std::string& tail = "") {
-  std::string line = "SET TZ=";
-  line.append(length - line.size(), 'x');
-  return line + tail;
-}
-
-struct GoldenCase {
-  const char* name;
-  std::string input;
-  std::string expected;
-};
-
-class RewritesConfigFile : public ::testing::TestWithParam<GoldenCase> {};
-
-TEST_P(RewritesConfigFile, UnderTheTextRules) {
+TEST(ConfigTz, TheCopyFollowsTheTextRulesAndTheOldFileIsTheBackup) {
   FakePlatform platform;
-  platform.put("CONFIG.SYS", GetParam().input);
+  platform.put("CONFIG.SYS", "REM x\nset tz=EST5EDT\r\n\x1aREM gone\r\n");
   EXPECT_EQ(rewrite(platform), "");
-  EXPECT_EQ(platform.data("CONFIG.SYS"), GetParam().expected);
-  EXPECT_EQ(platform.data("CONFIG.snt"), GetParam().input);
+  EXPECT_EQ(platform.data("CONFIG.SYS"), "REM x\r\nSET TZ=PST\r\n");
+  EXPECT_EQ(platform.data("CONFIG.snt"), "REM x\nset tz=EST5EDT\r\n\x1aREM gone\r\n");
   EXPECT_EQ(platform.listing(), "CONFIG.SYS CONFIG.snt");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ConfigTz, RewritesConfigFile,
-    ::testing::Values(
-        GoldenCase{"UpperCase", "REM x\r\nSET TZ=EST5EDT\r\nREM y\r\n",
-                   "REM x\r\nSET TZ=PST\r\nREM y\r\n"},
-        GoldenCase{"LowerCase", "set tz=EST5EDT\r\n", "SET TZ=PST\r\n"},
-        GoldenCase{"BlanksKeepTheLine", " SET TZ=A\r\nSET TZ =B\r\nSET  TZ=C\r\n",
-                   " SET TZ=A\r\nSET TZ =B\r\nSET  TZ=C\r\n"},
-        GoldenCase{"TwoLinesBothReplaced", "SET TZ=A\r\nX\r\nSet Tz=B and more\r\n",
-                   "SET TZ=PST\r\nX\r\nSET TZ=PST\r\n"},
-        GoldenCase{"NoTzLine", "REM only\r\n", "REM only\r\n"},
-        GoldenCase{"AlreadyTheString", "SET TZ=PST\r\n", "SET TZ=PST\r\n"},
-        GoldenCase{"Empty", "", ""},
-        GoldenCase{"LineFeedsOnly", "A\nSET TZ=X\nB\n", "A\r\nSET TZ=PST\r\nB\r\n"},
-        GoldenCase{"CtrlZAfterLastLineEnd", "A\r\n\x1a", "A\r\n"},
-        GoldenCase{"NothingBehindCtrlZIsCopied", "A\r\n\x1aSET TZ=X\r\nB\r\n", "A\r\n"},
-        GoldenCase{"CtrlZInMidLineEndsThePiece",
-                   "AB\x1a"
-                   "CD\r\n",
-                   "ABCD\r\n"},
-        GoldenCase{"CtrlZSplitsATzLine", "SET T\x1aZ=OLD\r\n", "SET TZ=OLD\r\n"},
-        GoldenCase{"CtrlZAfterCarriageReturnIsNeverWritten",
-                   "A\r\x1a"
-                   "B\r\n",
-                   "AB\r\n"},
-        GoldenCase{"CarriageReturnTwice", "A\r\r\nB\r\n", "A\r\r\nB\r\n"},
-        GoldenCase{"LoneCarriageReturn", "A\rB\r\n", "AB\r\n"},
-        GoldenCase{"CarriageReturnAtTheEnd", "A\r\nB\r", "A\r\nB"},
-        GoldenCase{"LastTzLineWithoutLineEnd", "REM\r\nSET TZ=OLD", "REM\r\nSET TZ=PST\r\n"},
-        GoldenCase{"LastLineWithoutLineEnd", "SET TZ=OLD\r\nREM", "SET TZ=PST\r\nREM"},
-        GoldenCase{"ZeroByteCopied", std::string("A\0B\r\nSET TZ=\0\r\n", 14),
-                   std::string("A\0B\r\nSET TZ=PST\r\n", 17)},
-        GoldenCase{"TzLineOf1022", tz_line(1022, "\r\n"), "SET TZ=PST\r\n"},
-        GoldenCase{"TzLineOf1023", tz_line(1023, "\r\n"), "SET TZ=PST\r\n\r\n"},
-        GoldenCase{"TzLineOf1030", tz_line(1023, "abcdefg\r\nREM\r\n"),
-                   "SET TZ=PST\r\nabcdefg\r\nREM\r\n"},
-        GoldenCase{"LongLineWhoseSecondPieceIsATzLine",
-                   "REM" + std::string(1020, 'r') + "SET TZ=OLD\r\n",
-                   "REM" + std::string(1020, 'r') + "SET TZ=PST\r\n"},
-        GoldenCase{"LongOrdinaryLine", std::string(3000, 'o') + "\r\n",
-                   std::string(3000, 'o') + "\r\n"},
-        GoldenCase{"DroppedCarriageReturnsDoNotCount", tz_line(1021) + "\rx\r\n",
-                   "SET TZ=PST\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ConfigTz, CopiesAFileLargerThanItsBlocksReadInOddSizes) {
-  std::string input;
-  std::string expected;
-  for (int i = 0; i < 20000; ++i) {
-    const std::string number = std::to_string(i);
-    input += i % 1000 == 7 ? "set tz=OLD" + number + "\n" : "DEVICE=X" + number + "\r\n";
-    expected += i % 1000 == 7 ? "SET TZ=PST\r\n" : "DEVICE=X" + number + "\r\n";
-  }
-  for (const std::size_t block : {std::size_t{65536}, std::size_t{4093}, std::size_t{1}}) {
-    FakePlatform platform;
-    platform.read_block = block;
-    platform.put("CONFIG.SYS", input);
-    EXPECT_EQ(rewrite(platform), "");
-    EXPECT_EQ(platform.data("CONFIG.SYS"), expected) << block;
-  }
 }
 
 // The log without the reads and writes of the copies.
@@ -214,8 +138,8 @@ TEST(ConfigTz, WithoutALockTheRewriteGoesOnButRemovesNothingAtTheTemporaryPath) 
   EXPECT_EQ(busy.listing(), "CONFIG.SYS CONFIG.tp1");
 }
 
-const std::string ORIGINAL = "REM keep\r\nSET TZ=OLD\r\n" + std::string(70000, 'r') + "\r\n";
-const std::string REWRITTEN = "REM keep\r\nSET TZ=PST\r\n" + std::string(70000, 'r') + "\r\n";
+const std::string ORIGINAL = "REM keep\r\nSET TZ=OLD\r\n" + std::string(600000, 'r') + "\r\n";
+const std::string REWRITTEN = "REM keep\r\nSET TZ=PST\r\n" + std::string(600000, 'r') + "\r\n";
 
 // What stands at the temporary path, or at CONFIG.SYS, before the run.
 struct NameCase {

@@ -1,4 +1,4 @@
-#include "clock/daytime_message.h"
+#include "daytime/daytime_message.h"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +11,15 @@ struct ScanCase {
   const char* name;
   std::string text;
   int fields;
-  DaytimeReply expected;  // only the first `fields` fields are compared
+  DaytimeReply expected;  // the fields not scanned stay 0
 };
-
-void expect_leading_fields(const DaytimeReply& actual, const DaytimeReply& expected, int fields) {
-  const std::int32_t got[] = {actual.mjd,       actual.year,   actual.month,  actual.day,
-                              actual.hour,      actual.minute, actual.second, actual.daylight_code,
-                              actual.leap_code, actual.health};
-  const std::int32_t want[] = {expected.mjd,    expected.year,          expected.month,
-                               expected.day,    expected.hour,          expected.minute,
-                               expected.second, expected.daylight_code, expected.leap_code,
-                               expected.health};
-  for (int i = 0; i < fields; ++i) {
-    EXPECT_EQ(got[i], want[i]) << "field " << i + 1;
-  }
-}
 
 class ScansReply : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScansReply, AsTheFormattedScanWould) {
   const ScannedReply scanned = scan_daytime_reply(GetParam().text.c_str());
   EXPECT_EQ(scanned.fields_assigned, GetParam().fields);
-  expect_leading_fields(scanned.reply, GetParam().expected, GetParam().fields);
+  EXPECT_EQ(scanned.reply, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -26,7 +26,7 @@ std::string announcements(std::int32_t daylight_code, std::int32_t leap_code) {
 }
 
 TEST(Report, IsWrittenByteForByte) {
-  EXPECT_EQ(report_for(50, 0, 480, "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n"),
+  EXPECT_EQ(report_for(50, 0, 480, testing::sample_reply().c_str()),
             "Time message received:\n"
             "                        D  L\n"
             " MJD  YY MM DD HH MM SS ST S H  Adv.\n"
@@ -65,9 +65,8 @@ std::string all_high_bytes() {
 
 INSTANTIATE_TEST_SUITE_P(
     Report, EchoesTheMessage,
-    ::testing::Values(EchoCase{"NistLineUnchanged",
-                               "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n",
-                               "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n"},
+    ::testing::Values(EchoCase{"NistLineUnchanged", testing::sample_reply(),
+                               testing::sample_reply()},
                       EchoCase{"CrLfEnd", "\r\nA\tB\r\n", "\r\nA\tB\r\n"},
                       EchoCase{"TitleSequence", "\nA\x1b]0;owned\x07\n", "\nA?]0;owned?\n"},
                       EchoCase{"ClearScreen", "\n\x1b[2JB\n", "\n?[2JB\n"},

@@ -16,7 +16,7 @@ using testing::FakePlatform;
 using testing::MemoryStream;
 
 // 2007-03-21 14:05:09 UTC, daylight time in force, healthy.
-const char* const DAYLIGHT_REPLY = "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n";
+const std::string& DAYLIGHT_REPLY = testing::sample_reply();
 
 struct RunResult {
   int status;
@@ -122,7 +122,7 @@ TEST(Run, AReplyOfFewerThanTenFieldsIsRefusedBeforeAnythingIsSetOrWritten) {
 struct SeasonCase {
   const char* name;
   std::vector<const char*> arguments;
-  const char* reply;
+  std::string reply;
   const char* tz_written;  // null: CONFIG.SYS left alone
 };
 

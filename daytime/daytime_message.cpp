@@ -1,6 +1,7 @@
-#include "clock/daytime_message.h"
+#include "daytime/daytime_message.h"
 
-#include "clock/utc_breakdown.h"
+#include "calendar/calendar.h"
+#include "platform/c_locale.h"
 
 namespace tarnvale {
 
@@ -8,14 +9,6 @@ namespace {
 
 constexpr int ANY_WIDTH = -1;
 constexpr int TWO_DIGITS = 2;
-
-bool is_white_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // The scan's position in the text and the fields assigned so far.
 struct Scanner {

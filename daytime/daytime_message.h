@@ -38,6 +38,7 @@ struct DaytimeReply {
   std::int32_t daylight_code = 0;  // TT
   std::int32_t leap_code = 0;      // L
   std::int32_t health = 0;         // H: 0 is healthy
+  bool operator==(const DaytimeReply&) const = default;
 };
 
 struct ScannedReply {
