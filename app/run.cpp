@@ -65,6 +65,7 @@ int run(int argc, const char* const* argv, Platform& platform, std::FILE* out, s
   }
 
   const ScannedReply scanned = scan_daytime_reply(reply_text);
+  // A reply that does not scan in full is no time at all: set nothing.
   if (scanned.fields_assigned < DAYTIME_FIELD_COUNT) {
     std::fputs("Unrecognised reply from time server.\n", err);
     return EXIT_NETWORK_FAILURE;

@@ -29,7 +29,6 @@ bool receive_reply(Platform& platform, FileHandle socket, char (&reply)[REPLY_BU
   return true;
 }
 
-// Connects to the address and receives the reply.
 bool exchange(Platform& platform, const SocketAddress& address, char (&reply)[REPLY_BUFFER_SIZE],
               std::FILE* err) {
   FileHandle socket = NO_FILE;

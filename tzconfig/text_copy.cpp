@@ -22,10 +22,10 @@ constexpr std::size_t BLOCK_SIZE = std::size_t{256} * 1024;
 constexpr std::size_t DIRECT_WRITE_MINIMUM = BLOCK_SIZE / 4;
 
 bool starts_tz_line(const char* piece, std::size_t length) {
-  if (length < TZ_LINE_START_LENGTH) {
+  if (length < TZ_LINE_START_LENGTH || upper_case_letter(piece[0]) != TZ_LINE_START[0]) {
     return false;
   }
-  for (std::size_t i = 0; i < TZ_LINE_START_LENGTH; ++i) {
+  for (std::size_t i = 1; i < TZ_LINE_START_LENGTH; ++i) {
     if (upper_case_letter(piece[i]) != TZ_LINE_START[i]) {
       return false;
     }
