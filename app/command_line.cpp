@@ -34,7 +34,8 @@ std::int16_t read_number(const char* text, const char* end) {
 
 std::int16_t offset_minutes(std::int16_t number) {
   if (number < HOURS_BELOW) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(number * MINUTES_PER_HOUR));
+    return static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(number * static_cast<int>(MINUTES_PER_HOUR)));
   }
   return number;
 }
