@@ -197,7 +197,7 @@ ErrorCode LinuxPlatform::lock_directory_of(const char* path, int seconds, FileHa
     return error;
   }
   if (const ErrorCode error = lock_with_limit(directory, seconds)) {
-    ::close(directory);
+    (void)::close(directory);
     return error;
   }
   lock = directory;
@@ -328,7 +328,7 @@ ErrorCode LinuxPlatform::sync_directory_of(const char* path) {
     return error;
   }
   const ErrorCode error = result_of(::fsync(directory));
-  ::close(directory);
+  (void)::close(directory);  // read-only: nothing is lost if it fails
   return error;
 }
 
