@@ -55,6 +55,15 @@ TEST_P(EchoesTheMessage, SafelyForATerminal) {
                 "New time is: 3 21-03-2007 06:05:09 8\n");
 }
 
+// "\n" + text + "\n", built by appending: GCC 12 at -O3 warns wrongly about
+// the operator+ chain.
+std::string on_its_line(const std::string& text) {
+  std::string line(1, '\n');
+  line.append(text);
+  line.push_back('\n');
+  return line;
+}
+
 std::string all_high_bytes() {
   std::string bytes;
   for (int c = 0x80; c <= 0xff; ++c) {
@@ -65,17 +74,16 @@ std::string all_high_bytes() {
 
 INSTANTIATE_TEST_SUITE_P(
     Report, EchoesTheMessage,
-    ::testing::Values(EchoCase{"NistLineUnchanged", testing::sample_reply(),
-                               testing::sample_reply()},
-                      EchoCase{"CrLfEnd", "\r\nA\tB\r\n", "\r\nA\tB\r\n"},
-                      EchoCase{"TitleSequence", "\nA\x1b]0;owned\x07\n", "\nA?]0;owned?\n"},
-                      EchoCase{"ClearScreen", "\n\x1b[2JB\n", "\n?[2JB\n"},
-                      EchoCase{"LoneCarriageReturn", "\nfake\rreal\n", "\nfake?real\n"},
-                      EchoCase{"CarriageReturnAtTheEnd", "\nA\r", "\nA?"},
-                      EchoCase{"Delete", "\nA\x7f\n", "\nA?\n"},
-                      EchoCase{"OtherControls", "\n\x01\x08\x0b\x0c\n", "\n????\n"},
-                      EchoCase{"HighBytes", "\n" + all_high_bytes() + "\n",
-                               "\n" + std::string(0x80, '?') + "\n"}),
+    ::testing::Values(
+        EchoCase{"NistLineUnchanged", testing::sample_reply(), testing::sample_reply()},
+        EchoCase{"CrLfEnd", "\r\nA\tB\r\n", "\r\nA\tB\r\n"},
+        EchoCase{"TitleSequence", "\nA\x1b]0;owned\x07\n", "\nA?]0;owned?\n"},
+        EchoCase{"ClearScreen", "\n\x1b[2JB\n", "\n?[2JB\n"},
+        EchoCase{"LoneCarriageReturn", "\nfake\rreal\n", "\nfake?real\n"},
+        EchoCase{"CarriageReturnAtTheEnd", "\nA\r", "\nA?"},
+        EchoCase{"Delete", "\nA\x7f\n", "\nA?\n"},
+        EchoCase{"OtherControls", "\n\x01\x08\x0b\x0c\n", "\n????\n"},
+        EchoCase{"HighBytes", on_its_line(all_high_bytes()), on_its_line(std::string(0x80, '?'))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AnnouncementCase {
