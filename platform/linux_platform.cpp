@@ -65,6 +65,21 @@ FileStatus status_from(const struct stat& native) {
   return status;
 }
 
+// A read or receive, repeated when a signal interrupted it: its byte count,
+// or the error.
+template <typename Call>
+ErrorCode transfer(Call call, std::size_t& count) {
+  ssize_t result = 0;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) {
+    return errno;
+  }
+  count = static_cast<std::size_t>(result);
+  return 0;
+}
+
 ErrorCode change_held_signals(int how) {
   sigset_t set;
   sigemptyset(&set);
@@ -166,15 +181,7 @@ ErrorCode LinuxPlatform::connect(FileHandle socket, const SocketAddress& address
 
 ErrorCode LinuxPlatform::recv(FileHandle socket, char* buffer, std::size_t length, int flags,
                               std::size_t& count) {
-  ssize_t received = 0;
-  do {
-    received = ::recv(socket, buffer, length, flags);
-  } while (received < 0 && errno == EINTR);
-  if (received < 0) {
-    return errno;
-  }
-  count = static_cast<std::size_t>(received);
-  return 0;
+  return transfer([&] { return ::recv(socket, buffer, length, flags); }, count);
 }
 
 ErrorCode LinuxPlatform::soclose(FileHandle socket) {
@@ -247,15 +254,7 @@ ErrorCode LinuxPlatform::status_of_name(const char* path, FileStatus& status) {
 
 ErrorCode LinuxPlatform::read(FileHandle file, char* buffer, std::size_t length,
                               std::size_t& count) {
-  ssize_t got = 0;
-  do {
-    got = ::read(file, buffer, length);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    return errno;
-  }
-  count = static_cast<std::size_t>(got);
-  return 0;
+  return transfer([&] { return ::read(file, buffer, length); }, count);
 }
 
 ErrorCode LinuxPlatform::rewind(FileHandle file) {
