@@ -18,9 +18,10 @@ struct CopyResult {
   ErrorCode error = 0;
 };
 
-// Copies `from` to `to` piece by piece into `line`; a piece whose first seven
-// characters read "SET TZ=" (letters in any case) becomes "SET TZ=<tz>\n".
-// Writes everything it copied before it returns `copied`.
+// Copies `from` to `to` piece by piece, `line` holding a piece's first
+// characters; a piece whose first seven characters read "SET TZ=" (letters in
+// any case) becomes "SET TZ=<tz>\n". Writes everything it copied before it
+// returns `copied`.
 CopyResult copy_replacing_tz(Platform& platform, FileHandle from, FileHandle to, const char* tz,
                              char (&line)[LINE_BUFFER_SIZE]);
 
