@@ -298,18 +298,23 @@ bool copy_piece(TextReader& reader, TextWriter& writer, const char* tz, char* li
   bool goes_on = true;
   while (goes_on && piece.count < PIECE_LIMIT) {
     const std::size_t run = ordinary_run(reader, PIECE_LIMIT - piece.count);
-    take_run(piece, writer, tz, reader.block + reader.position, run);
+    const char* const at = reader.block + reader.position;
     reader.position += run;
-    if (piece.decided && piece.count < PIECE_LIMIT && at_cr_lf(reader)) {
-      // The usual line end: the carriage return goes, the line feed ends the
-      // piece and goes out as CR LF again.
+    if (piece.count + run < PIECE_LIMIT && at_cr_lf(reader) &&
+        (piece.decided || (piece.count == 0 && run >= TZ_LINE_START_LENGTH))) {
+      // The usual line: a run, then CR LF. The carriage return goes, the line
+      // feed ends the piece and goes out as CR LF again: the input's bytes.
+      if (!piece.decided) {
+        decide(piece, writer, tz, at, run);
+      }
+      piece.count += run + 1;
       if (!piece.replaced) {
-        pass_through(writer, reader.block + reader.position, CR_LF_LENGTH);
+        pass_through(writer, at, run + CR_LF_LENGTH);
       }
       reader.position += CR_LF_LENGTH;
-      ++piece.count;
       break;
     }
+    take_run(piece, writer, tz, at, run);
     char c = '\0';
     if (piece.count == PIECE_LIMIT || !next_character(reader, c)) {
       break;
