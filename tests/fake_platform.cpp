@@ -77,12 +77,6 @@ std::string FakePlatform::listing() const {
   return text;
 }
 
-std::uint64_t FakePlatform::links(const std::string& path) const {
-  const auto& file = names.at(path);
-  return static_cast<std::uint64_t>(std::count_if(
-      names.begin(), names.end(), [&](const auto& entry) { return entry.second == file; }));
-}
-
 void FakePlatform::restart() {
   open_.clear();
   locked_.clear();
@@ -132,7 +126,7 @@ std::shared_ptr<FakeFile> FakePlatform::make_file(FileType type) {
 
 FakePlatform::OpenFile* FakePlatform::find_open(FileHandle file) {
   const auto found = open_.find(file);
-  return found == open_.end() ? nullptr : &found->second;
+  return found == open_.end() || !found->second.file ? nullptr : &found->second;
 }
 
 FileHandle FakePlatform::open_handle(OpenFile open) {
@@ -308,7 +302,7 @@ ErrorCode FakePlatform::status_of_file(FileHandle file, FileStatus& status) {
     return error;
   }
   const OpenFile* open = find_open(file);
-  if (open == nullptr || !open->file) {
+  if (open == nullptr) {
     return EBADF;
   }
   status = status_from(*open->file);
@@ -335,7 +329,7 @@ ErrorCode FakePlatform::read(FileHandle file, char* buffer, std::size_t length,
     return error;
   }
   OpenFile* open = find_open(file);
-  if (open == nullptr || !open->file) {
+  if (open == nullptr) {
     return EBADF;
   }
   if (open->file->type == FileType::directory) {
@@ -353,7 +347,7 @@ ErrorCode FakePlatform::rewind(FileHandle file) {
     return error;
   }
   OpenFile* open = find_open(file);
-  if (open == nullptr || !open->file) {
+  if (open == nullptr) {
     return EBADF;
   }
   open->position = 0;
@@ -365,7 +359,7 @@ ErrorCode FakePlatform::write(FileHandle file, const char* data, std::size_t len
     return error;
   }
   OpenFile* open = find_open(file);
-  if (open == nullptr || !open->file) {
+  if (open == nullptr) {
     return EBADF;
   }
   open->file->data.append(data, length);
@@ -377,7 +371,7 @@ ErrorCode FakePlatform::set_owner(FileHandle file, unsigned owner, unsigned grou
     return error;
   }
   OpenFile* open = find_open(file);
-  if (open == nullptr || !open->file) {
+  if (open == nullptr) {
     return EBADF;
   }
   open->file->owner = owner;
@@ -390,7 +384,7 @@ ErrorCode FakePlatform::set_permissions(FileHandle file, unsigned permissions) {
     return error;
   }
   OpenFile* open = find_open(file);
-  if (open == nullptr || !open->file) {
+  if (open == nullptr) {
     return EBADF;
   }
   if (!unix_modes) {

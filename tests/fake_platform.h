@@ -74,7 +74,6 @@ class FakePlatform final : public Platform {
   bool exists(const std::string& path) const { return names.count(path) != 0; }
   // The names on the disk, sorted, joined by blanks.
   std::string listing() const;
-  std::uint64_t links(const std::string& path) const;
 
   std::vector<Fault> faults;
   // After this many file operations the process "dies": every later
@@ -140,6 +139,7 @@ class FakePlatform final : public Platform {
   ErrorCode injected(const std::string& call);
   void log(const std::string& entry) { calls.push_back(entry); }
   std::shared_ptr<FakeFile> make_file(FileType type);
+  // An open file (not a directory lock), or null.
   OpenFile* find_open(FileHandle file);
   FileHandle open_handle(OpenFile open);
   FileStatus status_from(const FakeFile& file) const;

@@ -60,11 +60,15 @@ void write_out(TextWriter& writer, const char* data, std::size_t length) {
   }
 }
 
+void flush_block(TextWriter& writer) {
+  write_out(writer, writer.block, writer.length);
+  writer.length = 0;
+}
+
 void copy_into_block(TextWriter& writer, const char* data, std::size_t length) {
   while (length > 0) {
     if (writer.length == BLOCK_SIZE) {
-      write_out(writer, writer.block, writer.length);
-      writer.length = 0;
+      flush_block(writer);
     }
     const std::size_t run = std::min(length, BLOCK_SIZE - writer.length);
     std::memcpy(writer.block + writer.length, data, run);
@@ -81,8 +85,7 @@ void settle_verbatim(TextWriter& writer) {
     return;
   }
   if (writer.verbatim_length >= DIRECT_WRITE_MINIMUM) {
-    write_out(writer, writer.block, writer.length);
-    writer.length = 0;
+    flush_block(writer);
     write_out(writer, writer.verbatim, writer.verbatim_length);
   } else {
     copy_into_block(writer, writer.verbatim, writer.verbatim_length);
@@ -103,8 +106,7 @@ void pass_through(TextWriter& writer, const char* data, std::size_t length) {
 
 void flush(TextWriter& writer) {
   settle_verbatim(writer);
-  write_out(writer, writer.block, writer.length);
-  writer.length = 0;
+  flush_block(writer);
 }
 
 // Bytes that need no translation.
@@ -116,8 +118,7 @@ void append(TextWriter& writer, const char* data, std::size_t length) {
 void put(TextWriter& writer, char c) {
   settle_verbatim(writer);
   if (writer.length == BLOCK_SIZE) {
-    write_out(writer, writer.block, writer.length);
-    writer.length = 0;
+    flush_block(writer);
   }
   writer.block[writer.length++] = c;
 }
@@ -243,6 +244,12 @@ void decide(Piece& piece, TextWriter& writer, const char* tz, const char* first,
   }
 }
 
+// The usual case: the piece's start stands whole in its first run, so its
+// fate is settled from the run itself.
+bool starts_in(const Piece& piece, std::size_t run_length) {
+  return !piece.decided && piece.count == 0 && run_length >= TZ_LINE_START_LENGTH;
+}
+
 // Takes characters of the piece into the line buffer until its start is
 // known; true once the piece's fate is settled.
 bool gather_start(Piece& piece, TextWriter& writer, const char* tz, const char*& characters,
@@ -265,8 +272,8 @@ bool gather_start(Piece& piece, TextWriter& writer, const char* tz, const char*&
 // Takes a run of ordinary characters, which need no translation.
 void take_run(Piece& piece, TextWriter& writer, const char* tz, const char* run,
               std::size_t length) {
-  if (!piece.decided && piece.count == 0 && length >= TZ_LINE_START_LENGTH) {
-    decide(piece, writer, tz, run, length);  // the usual case: the start is in the first run
+  if (starts_in(piece, length)) {
+    decide(piece, writer, tz, run, length);
   } else if (!piece.decided && !gather_start(piece, writer, tz, run, length)) {
     return;
   }
@@ -301,7 +308,7 @@ bool copy_piece(TextReader& reader, TextWriter& writer, const char* tz, char* li
     const char* const at = reader.block + reader.position;
     reader.position += run;
     if (piece.count + run < PIECE_LIMIT && at_cr_lf(reader) &&
-        (piece.decided || (piece.count == 0 && run >= TZ_LINE_START_LENGTH))) {
+        (piece.decided || starts_in(piece, run))) {
       // The usual line: a run, then CR LF. The carriage return goes, the line
       // feed ends the piece and goes out as CR LF again: the input's bytes.
       if (!piece.decided) {
