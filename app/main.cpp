@@ -6,5 +6,5 @@
 // The environment comes as main's third argument, as Linux passes it.
 int main(int argc, char** argv, char** environment) {
   tarnvale::LinuxPlatform platform(environment);
-  return tarnvale::run(argc, argv, platform, stdout, stderr);
+  return tarnvale::run(argc, argv, platform.parts(), stdout, stderr);
 }

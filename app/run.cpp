@@ -24,15 +24,15 @@ enum class ClockStep { set, left_alone, refused };
 
 // Sets the clock when the server says it is healthy. A refusal is reported
 // and changes the status, so that a boot script sees the clock is wrong.
-ClockStep set_clock_if_healthy(Platform& platform, const DaytimeReply& reply,
+ClockStep set_clock_if_healthy(SystemClock& clock, const DaytimeReply& reply,
                                const ClockSetting& setting, std::FILE* out, std::FILE* err) {
   if (reply.health != 0) {
     std::fputs("Server is not healthy, time not set.", out);
     return ClockStep::left_alone;
   }
-  const ErrorCode error = apply_clock_setting(platform, setting);
+  const ErrorCode error = apply_clock_setting(clock, setting);
   if (error != 0) {
-    std::fprintf(err, "Unable to set the system clock: %s\n", platform.error_text(error));
+    std::fprintf(err, "Unable to set the system clock: %s\n", error_text(error));
     return ClockStep::refused;
   }
   return ClockStep::set;
@@ -40,9 +40,10 @@ ClockStep set_clock_if_healthy(Platform& platform, const DaytimeReply& reply,
 
 }  // namespace
 
-int run(int argc, const char* const* argv, Platform& platform, std::FILE* out, std::FILE* err) {
+int run(int argc, const char* const* argv, const Platform& platform, std::FILE* out,
+        std::FILE* err) {
   // A reader that went away must not stop the clock set or the rewrite.
-  (void)platform.ignore_write_signals();
+  (void)platform.process.ignore_write_signals();
   const CommandLine command_line = parse_command_line(argc, argv);
   if (command_line.outcome == CommandLineOutcome::usage) {
     print_usage(out);
@@ -55,7 +56,7 @@ int run(int argc, const char* const* argv, Platform& platform, std::FILE* out, s
   const RunOptions& options = command_line.options;
 
   char reply_text[REPLY_BUFFER_SIZE];  // query_daytime zero-terminates it
-  switch (query_daytime(platform, options.server_name, reply_text, out, err)) {
+  switch (query_daytime(platform.network, options.server_name, reply_text, out, err)) {
     case QueryOutcome::received:
       break;
     case QueryOutcome::unresolvable:
@@ -75,7 +76,7 @@ int run(int argc, const char* const* argv, Platform& platform, std::FILE* out, s
   const std::int16_t offset =
       select_offset(reply.daylight_code, seconds, options.standard_offset, options.daylight_offset);
   const ClockSetting setting = build_clock_setting(seconds, offset);
-  const ClockStep clock = set_clock_if_healthy(platform, reply, setting, out, err);
+  const ClockStep clock = set_clock_if_healthy(platform.clock, reply, setting, out, err);
   if (options.verbose) {
     print_report(out, reply_text, reply, setting);
   }
@@ -85,7 +86,7 @@ int run(int argc, const char* const* argv, Platform& platform, std::FILE* out, s
     // What is already said comes first, so that a log holding both streams
     // reads in the order things happened.
     (void)std::fflush(out);
-    update_config_tz(platform, tz, reply_text, err);
+    update_config_tz(platform.files, platform.process, tz, reply_text, err);
   }
   return clock == ClockStep::refused ? EXIT_CLOCK_NOT_SET : EXIT_DONE;
 }

@@ -12,6 +12,8 @@ inline constexpr int EXIT_UNRESOLVABLE = 1;       // the server name does not re
 inline constexpr int EXIT_CLOCK_NOT_SET = 2;      // the system refused the new time
 inline constexpr int EXIT_NETWORK_FAILURE = 255;  // no reply, or no usable reply
 
-int run(int argc, const char* const* argv, Platform& platform, std::FILE* out, std::FILE* err);
+// The whole program on `platform`; returns the exit status.
+int run(int argc, const char* const* argv, const Platform& platform, std::FILE* out,
+        std::FILE* err);
 
 }  // namespace tarnvale

@@ -16,11 +16,11 @@ void fill_address(const HostRecord& host, SocketAddress& address) {
 }
 
 // One receive; whatever it returns is the whole reply.
-bool receive_reply(Platform& platform, FileHandle socket, char (&reply)[REPLY_BUFFER_SIZE],
+bool receive_reply(Network& network, FileHandle socket, char (&reply)[REPLY_BUFFER_SIZE],
                    std::FILE* err) {
   std::size_t count = 0;
-  const ErrorCode error = platform.recv(socket, reply, RECEIVE_LIMIT, 0, count);
-  (void)platform.soclose(socket);
+  const ErrorCode error = network.recv(socket, reply, RECEIVE_LIMIT, 0, count);
+  (void)network.soclose(socket);
   if (error != 0 || count == 0) {
     std::fputs("No response from NIST server.\n", err);
     return false;
@@ -29,21 +29,21 @@ bool receive_reply(Platform& platform, FileHandle socket, char (&reply)[REPLY_BU
   return true;
 }
 
-bool exchange(Platform& platform, const SocketAddress& address, char (&reply)[REPLY_BUFFER_SIZE],
+bool exchange(Network& network, const SocketAddress& address, char (&reply)[REPLY_BUFFER_SIZE],
               std::FILE* err) {
   FileHandle socket = NO_FILE;
-  if (platform.socket(ADDRESS_FAMILY_INET, SOCKET_TYPE_STREAM, 0, socket) != 0) {
+  if (network.socket(ADDRESS_FAMILY_INET, SOCKET_TYPE_STREAM, 0, socket) != 0) {
     std::fputs("Socket creation error.\n", err);
     return false;
   }
   // Only a socket that is not one refuses timeouts; connect then says so.
-  (void)platform.set_socket_timeouts(socket, SERVER_WAIT_SECONDS);
-  if (platform.connect(socket, address) != 0) {
+  (void)network.set_socket_timeouts(socket, SERVER_WAIT_SECONDS);
+  if (network.connect(socket, address) != 0) {
     std::fprintf(err, "Failed to connect to time server: %d\n", CONNECT_FAILURE_CODE);
-    (void)platform.soclose(socket);
+    (void)network.soclose(socket);
     return false;
   }
-  return receive_reply(platform, socket, reply, err);
+  return receive_reply(network, socket, reply, err);
 }
 
 }  // namespace
@@ -52,23 +52,23 @@ void report_unresolvable_server(std::FILE* out, const char* server_name) {
   std::fprintf(out, "Can't find address for server %s\n", server_name);
 }
 
-QueryOutcome query_daytime(Platform& platform, const char* server_name,
+QueryOutcome query_daytime(Network& network, const char* server_name,
                            char (&reply)[REPLY_BUFFER_SIZE], std::FILE* out, std::FILE* err) {
   HostRecord host;
-  if (platform.gethostbyname(server_name, host) != 0) {
+  if (network.gethostbyname(server_name, host) != 0) {
     report_unresolvable_server(out, server_name);
     return QueryOutcome::unresolvable;
   }
-  (void)platform.sock_init();
+  (void)network.sock_init();
   void* memory = nullptr;
-  if (platform.calloc(1, sizeof(SocketAddress), memory) != 0) {
+  if (network.calloc(1, sizeof(SocketAddress), memory) != 0) {
     std::fputs("Unable to allocate memory for socket info.\n", err);
     return QueryOutcome::failed;
   }
   auto* address = static_cast<SocketAddress*>(memory);
   fill_address(host, *address);
-  const bool received = exchange(platform, *address, reply, err);
-  platform.free(memory);
+  const bool received = exchange(network, *address, reply, err);
+  network.free(memory);
   return received ? QueryOutcome::received : QueryOutcome::failed;
 }
 

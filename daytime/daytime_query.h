@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/network.h"
 
 namespace tarnvale {
 
@@ -22,7 +22,7 @@ enum class QueryOutcome {
   failed,        // message written; the run ends with status 255
 };
 
-QueryOutcome query_daytime(Platform& platform, const char* server_name,
+QueryOutcome query_daytime(Network& network, const char* server_name,
                            char (&reply)[REPLY_BUFFER_SIZE], std::FILE* out, std::FILE* err);
 
 // The message for a name that does not resolve, to standard output.

@@ -1,6 +1,5 @@
 #include "tzconfig/config_tz.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "tzconfig/environment.h"
@@ -17,6 +16,8 @@ constexpr char BACKUP_EXTENSION[] = "snt";
 // A timer run and a hand run at the same moment: the later one waits this
 // long for the earlier rewrite, then leaves the file alone.
 constexpr int LOCK_WAIT_SECONDS = 30;
+constexpr char CHANGED_DURING_REWRITE[] = "Changed during the rewrite";
+constexpr unsigned SET_ID_BITS = 06000;
 constexpr std::size_t COPY_BLOCK_SIZE = std::size_t{64} * 1024;
 
 struct ConfigPaths {
@@ -25,14 +26,18 @@ struct ConfigPaths {
   DosPath backup;
 };
 
-// One rewrite: what every step needs.
+// One rewrite: what every step needs, and what this run made that a failure
+// must take away again.
 struct Rewrite {
-  Platform& platform;
+  Files& files;
   const ConfigPaths& paths;
   std::FILE* err;
-  bool locked;            // no other run of ours is rewriting this directory
-  FileHandle config;      // open for reading
-  FileStatus original{};  // of the open configuration file
+  bool locked;                  // no other run of ours is rewriting this directory
+  FileHandle config = NO_FILE;  // open for reading until the rename is done
+  FileStatus opened{};          // the open configuration file, at the open
+  FileStatus named{};           // the name CONFIG.SYS itself, at the open
+  bool temporary_made = false;  // the temporary name is this run's copy
+  bool backup_made = false;     // the backup name is this run's, made or taken over
 };
 
 // The boot drive comes from SYSTEM_INI, else GLOSSARY; null when neither is set.
@@ -52,187 +57,133 @@ ConfigPaths paths_for(const char* boot_drive) {
   return paths;
 }
 
-void report(Rewrite& rewrite, const DosPath& path, ErrorCode error) {
-  report_file_error(rewrite.err, path.text, rewrite.platform.error_text(error));
-}
-
-// Opens CONFIG.SYS. Only a regular file is read: a FIFO would hang the run,
-// a device could be anything.
-ErrorCode open_config(Rewrite& rewrite) {
-  Platform& platform = rewrite.platform;
-  if (const ErrorCode error =
-          platform.open_for_reading(rewrite.paths.config.text, rewrite.config)) {
-    return error;
-  }
-  ErrorCode error = platform.status_of_file(rewrite.config, rewrite.original);
-  if (error == 0 && rewrite.original.type == FileType::directory) {
-    error = EISDIR;
-  } else if (error == 0 && rewrite.original.type != FileType::regular) {
-    error = NOT_A_REGULAR_FILE;
-  }
-  if (error != 0) {
-    (void)platform.close(rewrite.config);
-  }
-  return error;
+void report(const Rewrite& rewrite, const DosPath& path, ErrorCode error) {
+  report_file_error(rewrite.err, path.text, error_text(error));
 }
 
 bool same_file(const FileStatus& a, const FileStatus& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
-// Whatever stands at the temporary path (a leftover copy, a link, a FIFO)
-// loses its name and is never written through. Not when CONFIG.SYS reaches
-// its file only through that name: removing it would lose the original.
-ErrorCode clear_temporary_path(Rewrite& rewrite) {
-  Platform& platform = rewrite.platform;
-  FileStatus there;
-  const ErrorCode error = platform.status_of_name(rewrite.paths.temporary.text, there);
-  if (error == ENOENT) {
-    return 0;
+// A name that is no regular file says so, whatever its open answered (a
+// socket's is that there is no such device).
+ErrorCode open_failure(const Rewrite& rewrite, ErrorCode error) {
+  FileStatus target;
+  if (rewrite.files.status_of_target(rewrite.paths.config.text, target) == 0 &&
+      target.type == FileType::other) {
+    return NOT_A_REGULAR_FILE;
+  }
+  return error;
+}
+
+// Opens CONFIG.SYS and notes what it was. Only a regular file is read: a
+// FIFO would hang the run, a device could be anything.
+bool open_config(Rewrite& rewrite) {
+  Files& files = rewrite.files;
+  const DosPath& config = rewrite.paths.config;
+  if (const ErrorCode error = files.open_for_reading(config.text, rewrite.config)) {
+    report(rewrite, config, open_failure(rewrite, error));
+    return false;
+  }
+  ErrorCode error = files.status_of_file(rewrite.config, rewrite.opened);
+  if (error == 0 && rewrite.opened.type == FileType::directory) {
+    error = IS_A_DIRECTORY;
+  } else if (error == 0 && rewrite.opened.type != FileType::regular) {
+    error = NOT_A_REGULAR_FILE;
+  }
+  if (error == 0) {
+    error = files.status_of_name(config.text, rewrite.named);
   }
   if (error != 0) {
-    return error;
+    (void)files.close(rewrite.config);
+    report(rewrite, config, error);
+    return false;
   }
-  // Without the lock the name may be another run's copy in the making.
-  if (!rewrite.locked) {
-    return EEXIST;
-  }
-  if (same_file(there, rewrite.original)) {
-    FileStatus config_name;
-    const ErrorCode config_error = platform.status_of_name(rewrite.paths.config.text, config_name);
-    if (config_error != 0 || !same_file(config_name, rewrite.original)) {
-      return EEXIST;
-    }
-  }
-  return platform.DosDelete(rewrite.paths.temporary.text);
+  return true;
 }
 
-bool permissions_unsupported(ErrorCode error) {
-  return error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
+// Whatever stands at the temporary path (a leftover copy, a link, a FIFO)
+// loses its name and is never written through. Not without the lock, where
+// it may be another run's copy in the making, and not when CONFIG.SYS
+// reaches its file through that name: removing it would lose the original.
+bool clear_temporary_path(const Rewrite& rewrite) {
+  Files& files = rewrite.files;
+  const ConfigPaths& paths = rewrite.paths;
+  FileStatus there;
+  ErrorCode error = files.status_of_name(paths.temporary.text, there);
+  if (error == NAME_MISSING) {
+    return true;
+  }
+  if (error == 0 && !rewrite.locked) {
+    error = NAME_EXISTS;
+  }
+  bool through = false;
+  if (error == 0) {
+    error = files.resolves_through(paths.config.text, paths.temporary.text, through);
+  }
+  if (error == 0 && through) {
+    error = NAME_EXISTS;
+  }
+  if (error == 0) {
+    error = files.DosDelete(paths.temporary.text);
+  }
+  if (error != 0) {
+    report(rewrite, paths.temporary, error);
+    return false;
+  }
+  return true;
 }
 
-// The original's owner (where we may give it) and permission bits, set after
-// the data so that set-id bits survive the writes. Where the file system has
-// no Unix modes the copy goes on only if it is no more open than the original:
-// a private file must not become readable by all.
-ErrorCode match_permissions(Rewrite& rewrite, FileHandle file) {
-  Platform& platform = rewrite.platform;
-  const FileStatus& original = rewrite.original;
-  // Only a privileged run may give a file away; others keep it their own.
-  (void)platform.set_owner(file, original.owner, original.group);
-  const ErrorCode error = platform.set_permissions(file, original.permissions);
-  if (error == 0 || !permissions_unsupported(error)) {
+// The original's owner and group where this run may give them, then its
+// permission bits, after the data so that no write clears them. Where the
+// owner could not be given, neither are the set-id bits: the copy must not
+// become a set-id file of this run's user. Where the file system keeps no
+// Unix modes the copy goes on only if it is no more open than wanted: a
+// private file must not become readable by all.
+ErrorCode match_permissions(const Rewrite& rewrite, FileHandle file) {
+  Files& files = rewrite.files;
+  const FileStatus& original = rewrite.opened;
+  unsigned wanted = original.permissions;
+  if (files.set_owner(file, original.owner, original.group) != 0) {
+    wanted &= ~SET_ID_BITS;
+  }
+  const ErrorCode error = files.set_permissions(file, wanted);
+  if (error != NO_UNIX_MODES) {
     return error;
   }
   FileStatus copy;
-  if (platform.status_of_file(file, copy) != 0 || (copy.permissions & ~original.permissions) != 0) {
+  if (files.status_of_file(file, copy) != 0 || (copy.permissions & ~wanted) != 0) {
     return error;
   }
   return 0;
 }
 
-// Makes a file of ours complete: permissions, on disk, closed.
-ErrorCode finish_file(Rewrite& rewrite, FileHandle file, ErrorCode error) {
-  Platform& platform = rewrite.platform;
+// Makes a file of ours complete after `error` from its writing: permissions,
+// on disk, closed. The first failure.
+ErrorCode finish_file(const Rewrite& rewrite, FileHandle file, ErrorCode error) {
+  Files& files = rewrite.files;
   if (error == 0) {
     error = match_permissions(rewrite, file);
   }
   if (error == 0) {
-    error = platform.sync(file);
+    error = files.sync(file);
   }
-  const ErrorCode close_error = platform.close(file);
+  const ErrorCode close_error = files.close(file);
   return error != 0 ? error : close_error;
-}
-
-// The original's bytes, unchanged, from the first one.
-ErrorCode copy_bytes(Rewrite& rewrite, FileHandle to) {
-  Platform& platform = rewrite.platform;
-  if (const ErrorCode error = platform.rewind(rewrite.config)) {
-    return error;
-  }
-  char block[COPY_BLOCK_SIZE];
-  for (;;) {
-    std::size_t count = 0;
-    if (const ErrorCode error = platform.read(rewrite.config, block, sizeof(block), count)) {
-      return error;
-    }
-    if (count == 0) {
-      return 0;
-    }
-    if (const ErrorCode error = platform.write(to, block, count)) {
-      return error;
-    }
-  }
-}
-
-enum class Backup { made, refused, failed };
-
-// Where the file system has no hard links (FAT): a complete copy of the
-// original, written under the temporary name and given the backup name only
-// when it is on disk, so that a crash never leaves half a backup.
-Backup copy_backup(Rewrite& rewrite) {
-  Platform& platform = rewrite.platform;
-  const ConfigPaths& paths = rewrite.paths;
-  FileStatus existing;
-  if (platform.status_of_name(paths.backup.text, existing) != ENOENT) {
-    return Backup::refused;
-  }
-  FileHandle copy = NO_FILE;
-  if (platform.create_exclusive(paths.temporary.text, copy) != 0) {
-    return Backup::refused;
-  }
-  ErrorCode error = finish_file(rewrite, copy, copy_bytes(rewrite, copy));
-  if (error == 0) {
-    error = platform.replace(paths.temporary.text, paths.backup.text);
-  }
-  if (error != 0) {
-    (void)platform.DosDelete(paths.temporary.text);
-    report(rewrite, paths.backup, error);
-    return Backup::failed;
-  }
-  return Backup::made;
-}
-
-bool links_unsupported(ErrorCode error) {
-  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
-}
-
-// The old file gets the backup name as well, so CONFIG.SYS never goes
-// missing. An existing backup is never replaced: that refusal is silent.
-Backup make_backup(Rewrite& rewrite) {
-  const ErrorCode error =
-      rewrite.platform.link(rewrite.paths.config.text, rewrite.paths.backup.text);
-  if (error == 0) {
-    return Backup::made;
-  }
-  return links_unsupported(error) ? copy_backup(rewrite) : Backup::refused;
-}
-
-// Takes the backup name away again: the rewrite did not happen.
-void undo_backup(Rewrite& rewrite) {
-  if (const ErrorCode error = rewrite.platform.DosDelete(rewrite.paths.backup.text)) {
-    report(rewrite, rewrite.paths.backup, error);
-  }
 }
 
 // The rewritten copy, complete and on disk under the temporary name.
 bool write_new_copy(Rewrite& rewrite, const char* tz, char (&line)[LINE_BUFFER_SIZE]) {
-  Platform& platform = rewrite.platform;
+  Files& files = rewrite.files;
   const ConfigPaths& paths = rewrite.paths;
   FileHandle copy = NO_FILE;
-  if (const ErrorCode error = platform.create_exclusive(paths.temporary.text, copy)) {
+  if (const ErrorCode error = files.create_exclusive(paths.temporary.text, copy)) {
     report(rewrite, paths.temporary, error);
     return false;
   }
-  CopyResult result{};
-  if (const ErrorCode error = platform.rewind(rewrite.config)) {
-    result = {CopyOutcome::read_failed, error};
-  } else {
-    result = copy_replacing_tz(platform, rewrite.config, copy, tz, line);
-  }
-  const ErrorCode error = finish_file(rewrite, copy, result.error);
-  if (error != 0) {
-    (void)platform.DosDelete(paths.temporary.text);
+  rewrite.temporary_made = true;
+  const CopyResult result = copy_replacing_tz(files, rewrite.config, copy, tz, line);
+  if (const ErrorCode error = finish_file(rewrite, copy, result.error)) {
     const bool reading = result.outcome == CopyOutcome::read_failed;
     report(rewrite, reading ? paths.config : paths.temporary, error);
     return false;
@@ -240,45 +191,161 @@ bool write_new_copy(Rewrite& rewrite, const char* tz, char (&line)[LINE_BUFFER_S
   return true;
 }
 
-// The copy takes the configuration file's name in one step, then the
-// directory is made durable.
-void install_copy(Rewrite& rewrite) {
-  Platform& platform = rewrite.platform;
-  const ConfigPaths& paths = rewrite.paths;
-  if (const ErrorCode error = platform.replace(paths.temporary.text, paths.config.text)) {
-    report(rewrite, paths.config, error);
-    undo_backup(rewrite);
-    (void)platform.DosDelete(paths.temporary.text);
-    return;
+// The open original's bytes, unchanged, from its first one.
+CopyResult copy_original(const Rewrite& rewrite, FileHandle to) {
+  Files& files = rewrite.files;
+  if (const ErrorCode error = files.rewind(rewrite.config)) {
+    return {CopyOutcome::read_failed, error};
   }
-  if (const ErrorCode error = platform.sync_directory_of(paths.config.text)) {
-    report(rewrite, paths.config, error);
+  static char block[COPY_BLOCK_SIZE];  // one rewrite at a time, off the stack
+  for (;;) {
+    std::size_t count = 0;
+    if (const ErrorCode error = files.read(rewrite.config, block, sizeof(block), count)) {
+      return {CopyOutcome::read_failed, error};
+    }
+    if (count == 0) {
+      return {};
+    }
+    if (const ErrorCode error = files.write(to, block, count)) {
+      return {CopyOutcome::write_failed, error};
+    }
   }
 }
 
-// From the open CONFIG.SYS to the installed copy.
+// Where the file system has no hard links (FAT): a complete copy of the
+// original, made under the backup name itself, since a rename into that
+// name would replace one made meanwhile. A kill in mid-copy leaves an
+// incomplete backup, which blocks later rewrites like any other.
+bool copy_backup(Rewrite& rewrite) {
+  Files& files = rewrite.files;
+  const ConfigPaths& paths = rewrite.paths;
+  FileHandle copy = NO_FILE;
+  const ErrorCode created = files.create_exclusive(paths.backup.text, copy);
+  if (created == NAME_EXISTS) {
+    return false;  // a backup is there: the rewrite is refused in silence
+  }
+  if (created != 0) {
+    report(rewrite, paths.backup, created);
+    return false;
+  }
+  rewrite.backup_made = true;
+  const CopyResult result = copy_original(rewrite, copy);
+  if (const ErrorCode error = finish_file(rewrite, copy, result.error)) {
+    const bool reading = result.outcome == CopyOutcome::read_failed;
+    report(rewrite, reading ? paths.config : paths.backup, error);
+    return false;
+  }
+  return true;
+}
+
+// A run killed between its backup and its rename leaves the backup as a
+// second name of CONFIG.SYS itself. Under the lock no other run can be
+// between those steps, so that backup is this run's now.
+bool left_by_a_killed_run(const Rewrite& rewrite) {
+  Files& files = rewrite.files;
+  FileStatus config;
+  FileStatus backup;
+  return rewrite.locked && files.status_of_name(rewrite.paths.config.text, config) == 0 &&
+         files.status_of_name(rewrite.paths.backup.text, backup) == 0 && same_file(config, backup);
+}
+
+// The old file gets the backup name as well, so that CONFIG.SYS never goes
+// missing. An existing backup is never replaced: that refusal is silent, and
+// the file is left alone until the backup is removed.
+bool make_backup(Rewrite& rewrite) {
+  const ConfigPaths& paths = rewrite.paths;
+  const ErrorCode error = rewrite.files.link(paths.config.text, paths.backup.text);
+  if (error == 0 || (error == NAME_EXISTS && left_by_a_killed_run(rewrite))) {
+    rewrite.backup_made = true;
+    return true;
+  }
+  if (error == NO_HARD_LINKS) {
+    return copy_backup(rewrite);
+  }
+  if (error != NAME_EXISTS) {
+    report(rewrite, paths.backup, error);
+  }
+  return false;
+}
+
+// The new names (the copy, the backup) on disk before the rename can make
+// the copy CONFIG.SYS.
+bool sync_names(const Rewrite& rewrite) {
+  if (const ErrorCode error = rewrite.files.sync_directory_of(rewrite.paths.config.text)) {
+    report(rewrite, rewrite.paths.config, error);
+    return false;
+  }
+  return true;
+}
+
+// Another program may have saved CONFIG.SYS since the open: a new file
+// renamed over it, or the old one written in place. Its save must not be
+// lost under the rewrite. The change time and the link count are not
+// compared: the backup's link changes them.
+bool unchanged_since_open(const Rewrite& rewrite) {
+  Files& files = rewrite.files;
+  const char* config = rewrite.paths.config.text;
+  FileStatus name;
+  FileStatus target;
+  FileStatus open;
+  const bool unchanged =
+      files.status_of_name(config, name) == 0 && same_file(name, rewrite.named) &&
+      files.status_of_target(config, target) == 0 && same_file(target, rewrite.opened) &&
+      files.status_of_file(rewrite.config, open) == 0 && open.size == rewrite.opened.size &&
+      open.modified_seconds == rewrite.opened.modified_seconds &&
+      open.modified_nanoseconds == rewrite.opened.modified_nanoseconds;
+  if (!unchanged) {
+    report_file_error(rewrite.err, config, CHANGED_DURING_REWRITE);
+  }
+  return unchanged;
+}
+
+// The copy takes the configuration file's name in one step; the backup
+// stays.
+bool install_copy(Rewrite& rewrite) {
+  const ConfigPaths& paths = rewrite.paths;
+  if (const ErrorCode error = rewrite.files.replace(paths.temporary.text, paths.config.text)) {
+    report(rewrite, paths.config, error);
+    return false;
+  }
+  rewrite.temporary_made = false;
+  rewrite.backup_made = false;
+  return true;
+}
+
+// Takes away what this run made, and only that. The backup goes first, so
+// that a crash in between leaves nothing that blocks the next run.
+void undo(const Rewrite& rewrite) {
+  Files& files = rewrite.files;
+  if (rewrite.backup_made) {
+    if (const ErrorCode error = files.DosDelete(rewrite.paths.backup.text)) {
+      report(rewrite, rewrite.paths.backup, error);
+    }
+  }
+  if (rewrite.temporary_made) {
+    (void)files.DosDelete(rewrite.paths.temporary.text);  // the next run clears it
+  }
+}
+
+// The rewrite of the open CONFIG.SYS, step by step. Each step reports its own
+// failure; what this run made is undone here, in one place.
 void rewrite_open_config(Rewrite& rewrite, const char* tz, char (&line)[LINE_BUFFER_SIZE]) {
-  if (const ErrorCode error = clear_temporary_path(rewrite)) {
-    report(rewrite, rewrite.paths.temporary, error);
+  const bool installed = clear_temporary_path(rewrite) && write_new_copy(rewrite, tz, line) &&
+                         make_backup(rewrite) && sync_names(rewrite) &&
+                         unchanged_since_open(rewrite) && install_copy(rewrite);
+  if (!installed) {
+    undo(rewrite);
     return;
   }
-  if (make_backup(rewrite) != Backup::made) {
-    return;
-  }
-  if (!write_new_copy(rewrite, tz, line)) {
-    undo_backup(rewrite);
-    return;
-  }
-  install_copy(rewrite);
+  (void)sync_names(rewrite);  // the rename on disk; reported, nothing to undo
 }
 
 void rewrite_config(Rewrite& rewrite, const char* tz, char (&line)[LINE_BUFFER_SIZE]) {
-  if (const ErrorCode error = open_config(rewrite)) {
-    report(rewrite, rewrite.paths.config, error);
+  if (!open_config(rewrite)) {
     return;
   }
   rewrite_open_config(rewrite, tz, line);
-  (void)rewrite.platform.close(rewrite.config);
+  (void)rewrite.files.close(rewrite.config);
 }
 
 }  // namespace
@@ -290,9 +357,9 @@ void report_file_error(std::FILE* err, const char* name, const char* text) {
   std::fprintf(err, "%s\n", text);
 }
 
-void update_config_tz(Platform& platform, const char* tz, char (&line)[LINE_BUFFER_SIZE],
-                      std::FILE* err) {
-  const char* const* environment = platform.environment();
+void update_config_tz(Files& files, Process& process, const char* tz,
+                      char (&line)[LINE_BUFFER_SIZE], std::FILE* err) {
+  const char* const* environment = process.environment();
   const char* current = find_environment_value(environment, "TZ");
   if (current != nullptr && std::strcmp(current, tz) == 0) {
     return;
@@ -303,21 +370,20 @@ void update_config_tz(Platform& platform, const char* tz, char (&line)[LINE_BUFF
   }
   const ConfigPaths paths = paths_for(boot_drive);
   FileHandle lock = NO_FILE;
-  const ErrorCode lock_error =
-      platform.lock_directory_of(paths.config.text, LOCK_WAIT_SECONDS, lock);
-  if (lock_error == EWOULDBLOCK) {
-    report_file_error(err, paths.config.text, platform.error_text(lock_error));
+  const ErrorCode lock_error = files.lock_directory_of(paths.config.text, LOCK_WAIT_SECONDS, lock);
+  if (lock_error == LOCK_BUSY) {
+    report_file_error(err, paths.config.text, error_text(lock_error));
     return;
   }
   // Where the directory cannot be locked, the exclusive creation of the
   // temporary file still keeps two runs apart.
-  Rewrite rewrite{platform, paths, err, lock_error == 0, NO_FILE};
+  Rewrite rewrite{files, paths, err, lock_error == 0};
   // A kill between the steps must not leave half a rewrite behind.
-  (void)platform.hold_signals();
+  (void)process.hold_signals();
   rewrite_config(rewrite, tz, line);
-  (void)platform.release_signals();
+  (void)process.release_signals();
   if (rewrite.locked) {
-    (void)platform.close(lock);
+    (void)files.close(lock);
   }
 }
 

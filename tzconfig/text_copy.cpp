@@ -44,8 +44,8 @@ const char* find_byte(const char* begin, const char* end, char c) {
 // reader's block, without a copy.
 struct TextWriter {
   // The block is left as it is: nothing is read from it before it is written.
-  TextWriter(Platform& owner, FileHandle to) : platform(owner), file(to) {}
-  Platform& platform;
+  TextWriter(Files& owner, FileHandle to) : files(owner), file(to) {}
+  Files& files;
   FileHandle file;
   char block[BLOCK_SIZE];
   std::size_t length = 0;
@@ -56,7 +56,7 @@ struct TextWriter {
 
 void write_out(TextWriter& writer, const char* data, std::size_t length) {
   if (writer.error == 0 && length > 0) {
-    writer.error = writer.platform.write(writer.file, data, length);
+    writer.error = writer.files.write(writer.file, data, length);
   }
 }
 
@@ -125,9 +125,9 @@ void put(TextWriter& writer, char c) {
 
 // Reads the file a block at a time.
 struct TextReader {
-  TextReader(Platform& owner, FileHandle from, TextWriter& writer)
-      : platform(owner), file(from), output(writer) {}
-  Platform& platform;
+  TextReader(Files& owner, FileHandle from, TextWriter& writer)
+      : files(owner), file(from), output(writer) {}
+  Files& files;
   FileHandle file;
   TextWriter& output;  // may still point into the block
   char block[BLOCK_SIZE];
@@ -148,7 +148,7 @@ bool has_byte(TextReader& reader) {
   settle_verbatim(reader.output);
   reader.position = 0;
   reader.length = 0;
-  reader.error = reader.platform.read(reader.file, reader.block, BLOCK_SIZE, reader.length);
+  reader.error = reader.files.read(reader.file, reader.block, BLOCK_SIZE, reader.length);
   reader.next_ctrl_z = 0;
   return reader.length > 0;
 }
@@ -345,10 +345,10 @@ bool is_tz_line(const char* piece, std::size_t length) {
   return starts_tz_line(piece, length);
 }
 
-CopyResult copy_replacing_tz(Platform& platform, FileHandle from, FileHandle to, const char* tz,
+CopyResult copy_replacing_tz(Files& files, FileHandle from, FileHandle to, const char* tz,
                              char (&line)[LINE_BUFFER_SIZE]) {
-  TextWriter writer(platform, to);
-  TextReader reader(platform, from, writer);
+  TextWriter writer(files, to);
+  TextReader reader(files, from, writer);
   while (writer.error == 0 && copy_piece(reader, writer, tz, line)) {
   }
   flush(writer);

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace tarnvale {
 
@@ -22,7 +22,7 @@ struct CopyResult {
 // characters; a piece whose first seven characters read "SET TZ=" (letters in
 // any case) becomes "SET TZ=<tz>\n". Writes everything it copied before it
 // returns `copied`.
-CopyResult copy_replacing_tz(Platform& platform, FileHandle from, FileHandle to, const char* tz,
+CopyResult copy_replacing_tz(Files& files, FileHandle from, FileHandle to, const char* tz,
                              char (&line)[LINE_BUFFER_SIZE]);
 
 // True when a piece of `length` characters is a SET TZ= line.

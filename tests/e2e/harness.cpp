@@ -163,7 +163,10 @@ int run_program(const std::vector<std::string>& argv, int limit_seconds) {
   std::vector<std::string> resolved = argv;
   resolved[0] = find_program(argv[0]);
   const double started = now_seconds();
-  const int status = wait_with_limit(spawn(resolved, -1, -1), started, limit_seconds);
+  const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t child = spawn(resolved, quiet, quiet);
+  ::close(quiet);
+  const int status = wait_with_limit(child, started, limit_seconds);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

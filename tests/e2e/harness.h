@@ -55,7 +55,8 @@ BinaryRun run_tarnvale(const std::vector<std::string>& arguments,
                        const std::string& directory = ".");
 BinaryRun run_tarnvale(const std::vector<std::string>& arguments, const RunSettings& settings);
 
-// Runs a helper program to its end; its exit status, or -1.
+// Runs a helper program to its end, its output thrown away; its exit status,
+// or -1.
 int run_program(const std::vector<std::string>& argv, int limit_seconds = 30);
 
 // Serves `count` connections on 127.0.0.1:13 in the background while it

@@ -1,13 +1,19 @@
-// CONFIG.SYS among concurrent runs, kills at every step, a held lock and a
-// FAT file system: it always exists, whole, and the backup is the original.
+// CONFIG.SYS among concurrent runs, kills at every step, other programs'
+// saves, a held lock and a FAT file system: it always exists, whole, the
+// backup is the original, and every failure is reported.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -50,14 +56,19 @@ RunSettings in(const std::string& directory) {
 }
 
 // CONFIG.SYS whole in `directory`: the original, or the rewrite with the
-// original as backup. Returns whether a backup is there.
-bool expect_whole(const std::string& directory, const std::string& context) {
+// original as backup. Without hard links a kill in mid-copy may leave an
+// incomplete backup beside the original. Returns whether a backup is there.
+bool expect_whole(const std::string& directory, const std::string& context,
+                  bool hard_links = true) {
   const std::string config = read_file(directory + "/CONFIG.SYS");
   EXPECT_TRUE(config == ORIGINAL || config == REWRITTEN)
       << context << ": CONFIG.SYS of " << config.size() << " bytes";
   const bool backed_up = directory_listing(directory).find("CONFIG.snt") != std::string::npos;
   if (backed_up) {
-    EXPECT_TRUE(read_file(directory + "/CONFIG.snt") == ORIGINAL) << context << ": backup";
+    const std::string backup = read_file(directory + "/CONFIG.snt");
+    EXPECT_TRUE(backup == ORIGINAL || (!hard_links && config == ORIGINAL &&
+                                       ORIGINAL.compare(0, backup.size(), backup) == 0))
+        << context << ": backup of " << backup.size() << " bytes";
   } else {
     EXPECT_TRUE(config == ORIGINAL) << context << ": a rewrite without its backup";
   }
@@ -110,8 +121,11 @@ std::vector<std::string> inject(const Step& step, const char* signal) {
           "inject=" + step.call + ":signal=" + signal + ":when=" + std::to_string(step.occurrence)};
 }
 
-// Kills a run at each of its steps, then lets the next run clean up.
-void kill_at_every_step(const std::string& directory,
+// Kills a run at each of its steps, then lets one more run go. With hard
+// links that run completes the rewrite with the original as the backup;
+// without them it completes it or is blocked by a backup, which it leaves as
+// it is.
+void kill_at_every_step(const std::string& directory, bool hard_links,
                         const std::function<void()>& fresh_directory) {
   fresh_directory();
   const std::vector<Step> steps = rewrite_steps(directory);
@@ -125,21 +139,28 @@ void kill_at_every_step(const std::string& directory,
     killed.strace = inject(step, "SIGKILL");
     const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, killed);
     EXPECT_EQ(run.status, -1) << context;
-    const std::string after_kill = read_file(directory + "/CONFIG.SYS");
-    const bool backed_up = expect_whole(directory, context);
+    const std::string config_after_kill = read_file(directory + "/CONFIG.SYS");
+    const bool backed_up = expect_whole(directory, context, hard_links);
+    const std::string backup_after_kill = read_file(directory + "/CONFIG.snt");
     const BinaryRun next = run_tarnvale({"-s8,PST", "127.0.0.1"}, in(directory));
     EXPECT_EQ(next.err, REFUSED_CLOCK) << context;
     EXPECT_EQ(directory_listing(directory), "CONFIG.SYS CONFIG.snt") << context;
-    EXPECT_TRUE(read_file(directory + "/CONFIG.snt") == ORIGINAL) << context;
-    EXPECT_TRUE(read_file(directory + "/CONFIG.SYS") == (backed_up ? after_kill : REWRITTEN))
-        << context;
+    const std::string config = read_file(directory + "/CONFIG.SYS");
+    const std::string backup = read_file(directory + "/CONFIG.snt");
+    if (hard_links || !backed_up) {
+      EXPECT_TRUE(config == REWRITTEN) << context << ": the next run did not complete it";
+      EXPECT_TRUE(backup == ORIGINAL) << context;
+    } else {
+      EXPECT_TRUE(config == config_after_kill) << context;
+      EXPECT_TRUE(backup == backup_after_kill) << context << ": the next run changed the backup";
+    }
   }
 }
 
-TEST(RewriteSafety, AKillAtAnyStepLeavesTheFileWholeAndTheNextRunCleansUp) {
+TEST(RewriteSafety, AKillAtAnyStepLeavesTheFileWholeAndOneMoreRunCompletesIt) {
   TARNVALE_REQUIRE({"strace"}, false);
   WorkingDirectory directory;
-  kill_at_every_step(directory.path() + "/boot", [&] {
+  kill_at_every_step(directory.path() + "/boot", true, [&] {
     run_program({"rm", "-rf", directory.path() + "/boot"});
     ASSERT_EQ(::mkdir((directory.path() + "/boot").c_str(), 0755), 0);
     write_file(directory.path() + "/boot/CONFIG.SYS", ORIGINAL);
@@ -158,6 +179,81 @@ TEST(RewriteSafety, ATerminationDuringTheMovesWaitsUntilTheyAreDone) {
   EXPECT_EQ(directory_listing(), "CONFIG.SYS CONFIG.snt");
   EXPECT_TRUE(read_file("CONFIG.SYS") == REWRITTEN);
   EXPECT_TRUE(read_file("CONFIG.snt") == ORIGINAL);
+}
+
+const std::string EDITED = "REM saved by an editor while the run copied\r\nSET TZ=EST\r\n";
+
+// An editor's save in the middle of a run, while the run waits in its first
+// fsync (its copy is written, nothing is renamed yet).
+struct SaveCase {
+  const char* name;
+  void (*save)(const std::string& directory);
+};
+
+class AnEditorsSave : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(AnEditorsSave, DuringARunSurvivesAndIsReported) {
+  TARNVALE_REQUIRE({"strace"}, false);
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0});
+  WorkingDirectory directory;
+  write_file("CONFIG.SYS", ORIGINAL);
+  RunSettings settings = in(directory.path());
+  settings.strace = {"-o", "/dev/null", "-e", "inject=fsync:delay_enter=1500000:when=1"};
+  StartedRun started = start_tarnvale({"-s8,PST", "127.0.0.1"}, settings);
+  for (int waited = 0; directory_listing().find("CONFIG.tp1") == std::string::npos; ++waited) {
+    ASSERT_LT(waited, 1000) << "the run never made its copy";
+    ::usleep(5000);
+  }
+  ::usleep(300000);  // the copy is written; the run waits in its fsync
+  GetParam().save(directory.path());
+  const BinaryRun run = finish_tarnvale(started);
+  EXPECT_EQ(run.err, REFUSED_CLOCK + ".\\CONFIG.SYS: Changed during the rewrite\n");
+  EXPECT_EQ(directory_listing(), "CONFIG.SYS");
+  EXPECT_EQ(read_file("CONFIG.SYS"), EDITED);
+}
+
+INSTANTIATE_TEST_SUITE_P(RewriteSafety, AnEditorsSave,
+                         ::testing::Values(SaveCase{"ANewFileRenamedOverIt",
+                                                    [](const std::string& d) {
+                                                      write_file(d + "/CONFIG.new", EDITED);
+                                                      ASSERT_EQ(
+                                                          ::rename((d + "/CONFIG.new").c_str(),
+                                                                   (d + "/CONFIG.SYS").c_str()),
+                                                          0);
+                                                    }},
+                                           SaveCase{"WrittenInPlace",
+                                                    [](const std::string& d) {
+                                                      write_file(d + "/CONFIG.SYS", EDITED);
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RewriteSafety, AReadOnlyDirectoryIsReportedAndLeftAlone) {
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0});
+  WorkingDirectory directory;
+  ASSERT_EQ(::mkdir("boot", 0755), 0);
+  write_file("boot/CONFIG.SYS", ORIGINAL);
+  write_file("boot/CONFIG.snt", "an earlier backup\r\n");
+  ASSERT_EQ(::mount("boot", "boot", nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(::mount(nullptr, "boot", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+  const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, in(directory.path() + "/boot"));
+  ::umount2("boot", MNT_DETACH);
+  EXPECT_EQ(run.err, REFUSED_CLOCK + ".\\CONFIG.tp1: Read-only file system\n");
+  EXPECT_EQ(directory_listing("boot"), "CONFIG.SYS CONFIG.snt");
+  EXPECT_TRUE(read_file("boot/CONFIG.SYS") == ORIGINAL);
+}
+
+TEST(RewriteSafety, ASocketAsTheConfigurationFileIsNotARegularFile) {
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0});
+  WorkingDirectory directory;
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, "CONFIG.SYS", sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, in(directory.path()));
+  ::close(socket);
+  EXPECT_EQ(run.err, REFUSED_CLOCK + ".\\CONFIG.SYS: Not a regular file\n");
+  EXPECT_EQ(directory_listing(), "CONFIG.SYS");
 }
 
 // Copies of the file as a reader alongside the runs sees it.
@@ -258,13 +354,34 @@ TEST(RewriteSafety, OnFatAKillAtAnyStepLeavesTheFileWhole) {
   TARNVALE_REQUIRE(std::vector<std::string>({"mkfs.vfat", "fusefat", "strace"}), true);
   WorkingDirectory directory;
   std::unique_ptr<FatMount> fat;
-  kill_at_every_step(directory.path() + "/fat", [&] {
+  kill_at_every_step(directory.path() + "/fat", false, [&] {
     fat.reset();
     run_program({"rm", "-rf", directory.path() + "/fat", directory.path() + "/fat.img"});
     fat = std::make_unique<FatMount>();
     ASSERT_TRUE(fat->mounted());
     write_file(directory.path() + "/fat/CONFIG.SYS", ORIGINAL);
   });
+}
+
+// Another program makes CONFIG.snt once the run has found that FAT gives no
+// second name: the run's exclusive copy then meets it and leaves it alone.
+TEST(RewriteSafety, OnFatABackupMadeByAnotherProgramDuringTheRunIsKept) {
+  TARNVALE_REQUIRE(std::vector<std::string>({"mkfs.vfat", "fusefat", "strace"}), true);
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0});
+  WorkingDirectory directory;
+  const FatMount fat;
+  ASSERT_TRUE(fat.mounted());
+  write_file("fat/CONFIG.SYS", ORIGINAL);
+  RunSettings settings = in(directory.path() + "/fat");
+  settings.strace = {"-o", "/dev/null", "-e", "inject=linkat:delay_exit=1500000"};
+  StartedRun started = start_tarnvale({"-s8,PST", "127.0.0.1"}, settings);
+  ::usleep(1000000);
+  write_file("fat/CONFIG.snt", "theirs\r\n");
+  const BinaryRun run = finish_tarnvale(started);
+  EXPECT_EQ(run.err, REFUSED_CLOCK);
+  EXPECT_EQ(directory_listing("fat"), "CONFIG.SYS CONFIG.snt");
+  EXPECT_TRUE(read_file("fat/CONFIG.SYS") == ORIGINAL);
+  EXPECT_EQ(read_file("fat/CONFIG.snt"), "theirs\r\n");
 }
 
 }  // namespace

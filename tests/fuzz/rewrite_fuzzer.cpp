@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/fake_platform.h"
+#include "tests/fake/fake_files.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tzconfig/text_copy.h"
 
@@ -77,18 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string input(reinterpret_cast<const char*>(data + 2 + tz_length),
                           size - 2 - tz_length);
-  tarnvale::testing::FakePlatform platform;
-  platform.put("in", input);
-  platform.read_block = block;
+  tarnvale::testing::CallLog log;
+  tarnvale::testing::FakeFiles files(log);
+  files.put("in", input);
+  files.read_block = block;
   tarnvale::FileHandle from = tarnvale::NO_FILE;
   tarnvale::FileHandle to = tarnvale::NO_FILE;
-  check(platform.open_for_reading("in", from) == 0 && platform.create_exclusive("out", to) == 0,
+  check(files.open_for_reading("in", from) == 0 && files.create_exclusive("out", to) == 0,
         "opened");
   char line[tarnvale::LINE_BUFFER_SIZE];
   const tarnvale::CopyResult result =
-      tarnvale::copy_replacing_tz(platform, from, to, tz.c_str(), line);
+      tarnvale::copy_replacing_tz(files, from, to, tz.c_str(), line);
   check(result.outcome == tarnvale::CopyOutcome::copied, "copied");
-  const std::string output = platform.data("out");
+  const std::string output = files.data("out");
   check(output == model_copy(input, tz), "copy matches the model");
   check_line_ends(output);
   return 0;

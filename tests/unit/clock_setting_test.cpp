@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fake_platform.h"
+#include "tests/fake/fake_clock.h"
 
 namespace tarnvale {
 namespace {
@@ -44,12 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{951782400, 0, {0, 0, 0, 0, 29, 2, 2000, 0, 2}}));  // leap day
 
 TEST(ClockSetting, HandsTheWholeRecordToTheSystemAndPassesOnItsRefusal) {
-  testing::FakePlatform platform;
-  platform.set_date_time_result = 1;  // EPERM
+  testing::CallLog log;
+  testing::FakeClock clock(log);
+  clock.result = EPERM;
   const ClockSetting setting = build_clock_setting(1174485909, 480);
-  EXPECT_EQ(apply_clock_setting(platform, setting), 1);
-  ASSERT_EQ(platform.date_times_set.size(), 1U);
-  EXPECT_EQ(platform.date_times_set[0], setting);
+  EXPECT_EQ(apply_clock_setting(clock, setting), EPERM);
+  ASSERT_EQ(clock.set.size(), 1U);
+  EXPECT_EQ(clock.set[0], setting);
 }
 
 }  // namespace

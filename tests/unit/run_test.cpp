@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_platform.h"
+#include "tests/fake/fake_platform.h"
 #include "tests/support.h"
 
 namespace tarnvale {
@@ -28,8 +28,8 @@ RunResult run_with(FakePlatform& platform, std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "tarnvale");
   MemoryStream out;
   MemoryStream err;
-  const int status =
-      run(static_cast<int>(arguments.size()), arguments.data(), platform, out.file(), err.file());
+  const int status = run(static_cast<int>(arguments.size()), arguments.data(), platform.parts(),
+                         out.file(), err.file());
   return {status, out.text(), err.text()};
 }
 
@@ -38,15 +38,15 @@ TEST(Run, UsageEndsTheRunWithStatusZeroBeforeAnyLookup) {
   const RunResult result = run_with(platform, {"-s8", "-x"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.rfind("TARNVALE: V1.0 21-MAR-2007", 0), 0U);
-  EXPECT_TRUE(platform.calls_starting("gethostbyname").empty());
+  EXPECT_TRUE(platform.log.starting("gethostbyname").empty());
 }
 
 TEST(Run, IgnoresTheWriteSignalsBeforeItsFirstStage) {
   FakePlatform platform;
-  platform.reply = DAYLIGHT_REPLY;
+  platform.network.reply = DAYLIGHT_REPLY;
   run_with(platform, {"-s8"});
-  ASSERT_FALSE(platform.calls.empty());
-  EXPECT_EQ(platform.calls.front(), "ignore_write_signals");
+  ASSERT_FALSE(platform.log.calls.empty());
+  EXPECT_EQ(platform.log.calls.front(), "ignore_write_signals");
 }
 
 TEST(Run, AnOverlongServerNameIsUnresolvableWithoutALookup) {
@@ -55,21 +55,21 @@ TEST(Run, AnOverlongServerNameIsUnresolvableWithoutALookup) {
   const RunResult result = run_with(platform, {"-s8", name.c_str()});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Can't find address for server " + name + "\n");
-  EXPECT_TRUE(platform.calls_starting("gethostbyname").empty());
+  EXPECT_TRUE(platform.log.starting("gethostbyname").empty());
 }
 
 TEST(Run, NetworkFailuresEndTheRunWith255AndNothingElse) {
   FakePlatform platform;
-  platform.connect_error = ECONNREFUSED;
+  platform.network.connect_error = ECONNREFUSED;
   const RunResult result = run_with(platform, {"-s8", "-v"});
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(platform.date_times_set.empty());
+  EXPECT_TRUE(platform.clock.set.empty());
 }
 
 TEST(Run, AnUnresolvableNameEndsWithStatusOne) {
   FakePlatform platform;
-  platform.host.reset();
+  platform.network.host.reset();
   const RunResult result = run_with(platform, {"-s8", "nowhere.invalid"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Can't find address for server nowhere.invalid\n");
@@ -77,19 +77,19 @@ TEST(Run, AnUnresolvableNameEndsWithStatusOne) {
 
 TEST(Run, AHealthyReplySetsTheClockQuietly) {
   FakePlatform platform;
-  platform.reply = DAYLIGHT_REPLY;
+  platform.network.reply = DAYLIGHT_REPLY;
   const RunResult result = run_with(platform, {"-s8", "-d7"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out + result.err, "");
-  ASSERT_EQ(platform.date_times_set.size(), 1U);
-  EXPECT_EQ(platform.date_times_set[0].hours, 7);
-  EXPECT_EQ(platform.date_times_set[0].timezone, 420);
+  ASSERT_EQ(platform.clock.set.size(), 1U);
+  EXPECT_EQ(platform.clock.set[0].hours, 7);
+  EXPECT_EQ(platform.clock.set[0].timezone, 420);
 }
 
 TEST(Run, ARefusedClockSetIsReportedAndEndsWithStatusTwoAfterTheReport) {
   FakePlatform platform;
-  platform.reply = DAYLIGHT_REPLY;
-  platform.set_date_time_result = 1;  // EPERM
+  platform.network.reply = DAYLIGHT_REPLY;
+  platform.clock.result = EPERM;
   const RunResult result = run_with(platform, {"-s8", "-d7", "-v"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "Unable to set the system clock: Operation not permitted\n");
@@ -98,25 +98,25 @@ TEST(Run, ARefusedClockSetIsReportedAndEndsWithStatusTwoAfterTheReport) {
 
 TEST(Run, AnUnhealthyServerLeavesTheClockAloneAndTheReportFollowsOnTheSameLine) {
   FakePlatform platform;
-  platform.reply = "\n54180 07-03-21 14:05:09 50 0 1 612.2 UTC(NIST) *\n";
+  platform.network.reply = "\n54180 07-03-21 14:05:09 50 0 1 612.2 UTC(NIST) *\n";
   const RunResult result = run_with(platform, {"-s8", "-d7", "-v"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.rfind("Server is not healthy, time not set.Time message received:\n", 0),
             0U);
   EXPECT_NE(result.out.find("New time is: 3 21-03-2007 07:05:09 7\n"), std::string::npos);
-  EXPECT_TRUE(platform.date_times_set.empty());
+  EXPECT_TRUE(platform.clock.set.empty());
 }
 
 TEST(Run, AReplyOfFewerThanTenFieldsIsRefusedBeforeAnythingIsSetOrWritten) {
   FakePlatform platform;
-  platform.reply = "\n54180 07-03-21 14:05:09 50 0\n";
-  platform.environment_entries = {"SYSTEM_INI=."};
+  platform.network.reply = "\n54180 07-03-21 14:05:09 50 0\n";
+  platform.process.environment_entries = {"SYSTEM_INI=."};
   const RunResult result = run_with(platform, {"-s8,PST", "-v"});
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "Unrecognised reply from time server.\n");
-  EXPECT_TRUE(platform.date_times_set.empty());
-  EXPECT_TRUE(platform.calls_starting("open_for_reading").empty());
+  EXPECT_TRUE(platform.clock.set.empty());
+  EXPECT_TRUE(platform.log.starting("open_for_reading").empty());
 }
 
 struct SeasonCase {
@@ -130,18 +130,19 @@ class ChoosesTheSeasonsTzString : public ::testing::TestWithParam<SeasonCase> {}
 
 TEST_P(ChoosesTheSeasonsTzString, ForTheRewrite) {
   FakePlatform platform;
-  platform.put("CONFIG.SYS", "SET TZ=OLD\r\n");
-  platform.environment_entries = {"SYSTEM_INI=."};
-  platform.reply = GetParam().reply;
+  platform.files.put("CONFIG.SYS", "SET TZ=OLD\r\n");
+  platform.process.environment_entries = {"SYSTEM_INI=."};
+  platform.network.reply = GetParam().reply;
   const RunResult result = run_with(platform, GetParam().arguments);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   if (GetParam().tz_written == nullptr) {
-    EXPECT_EQ(platform.data("CONFIG.SYS"), "SET TZ=OLD\r\n");
-    EXPECT_TRUE(platform.calls_starting("open_for_reading").empty());
+    EXPECT_EQ(platform.files.data("CONFIG.SYS"), "SET TZ=OLD\r\n");
+    EXPECT_TRUE(platform.log.starting("open_for_reading").empty());
   } else {
-    EXPECT_EQ(platform.data("CONFIG.SYS"), std::string("SET TZ=") + GetParam().tz_written + "\r\n");
-    EXPECT_EQ(platform.data("CONFIG.snt"), "SET TZ=OLD\r\n");
+    EXPECT_EQ(platform.files.data("CONFIG.SYS"),
+              std::string("SET TZ=") + GetParam().tz_written + "\r\n");
+    EXPECT_EQ(platform.files.data("CONFIG.snt"), "SET TZ=OLD\r\n");
   }
 }
 

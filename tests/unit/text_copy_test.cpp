@@ -5,26 +5,28 @@
 #include <cerrno>
 #include <string>
 
-#include "tests/fake_platform.h"
+#include "tests/fake/fake_files.h"
 
 namespace tarnvale {
 namespace {
 
-using testing::FakePlatform;
+using testing::CallLog;
+using testing::FakeFiles;
 
 // The copy of `input` with the TZ string PST, read `block` bytes at a time.
 std::string copy_of(const std::string& input, std::size_t block = 65536) {
-  FakePlatform platform;
-  platform.put("in", input);
-  platform.read_block = block;
+  CallLog log;
+  FakeFiles files(log);
+  files.put("in", input);
+  files.read_block = block;
   FileHandle from = NO_FILE;
   FileHandle to = NO_FILE;
-  EXPECT_EQ(platform.open_for_reading("in", from), 0);
-  EXPECT_EQ(platform.create_exclusive("out", to), 0);
+  EXPECT_EQ(files.open_for_reading("in", from), 0);
+  EXPECT_EQ(files.create_exclusive("out", to), 0);
   char line[LINE_BUFFER_SIZE];
-  const CopyResult result = copy_replacing_tz(platform, from, to, "PST", line);
+  const CopyResult result = copy_replacing_tz(files, from, to, "PST", line);
   EXPECT_EQ(result.outcome, CopyOutcome::copied);
-  return platform.data("out");
+  return files.data("out");
 }
 
 std::string tz_line(std::size_t length, const std::string& tail = "") {
@@ -111,15 +113,16 @@ struct FailureCase {
 class SaysWhichSideFailed : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(SaysWhichSideFailed, WithTheSystemsError) {
-  FakePlatform platform;
-  platform.put("in", std::string(200000, 'x'));
+  CallLog log;
+  FakeFiles files(log);
+  files.put("in", std::string(200000, 'x'));
   FileHandle from = NO_FILE;
   FileHandle to = NO_FILE;
-  ASSERT_EQ(platform.open_for_reading("in", from), 0);
-  ASSERT_EQ(platform.create_exclusive("out", to), 0);
-  platform.faults = {GetParam().fault};
+  ASSERT_EQ(files.open_for_reading("in", from), 0);
+  ASSERT_EQ(files.create_exclusive("out", to), 0);
+  files.faults = {GetParam().fault};
   char line[LINE_BUFFER_SIZE];
-  const CopyResult result = copy_replacing_tz(platform, from, to, "PST", line);
+  const CopyResult result = copy_replacing_tz(files, from, to, "PST", line);
   EXPECT_EQ(result.outcome, GetParam().outcome);
   EXPECT_EQ(result.error, GetParam().fault.error);
 }

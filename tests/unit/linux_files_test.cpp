@@ -1,7 +1,7 @@
-// The real platform on real files, in a fresh working directory, by relative
-// DOS paths only ("C:\", "\" and an empty drive all are the machine's root).
-// The clock is never touched here.
-#include "platform/linux_platform.h"
+// The real file part on real files, in a fresh working directory, by
+// relative DOS paths only ("C:\", "\" and an empty drive all are the
+// machine's root).
+#include "platform/linux_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/linux_process.h"
 #include "tests/support.h"
 #include "tzconfig/config_tz.h"
 
@@ -32,9 +33,9 @@ mode_t mode_of(const char* path) {
   return status.st_mode;
 }
 
-TEST(LinuxPlatform, CreatesExclusivelyAndPrivatelyWhateverTheUmask) {
+TEST(LinuxFiles, CreatesExclusivelyAndPrivatelyWhateverTheUmask) {
   WorkingDirectory directory;
-  LinuxPlatform platform(BOOT_HERE);
+  LinuxFiles platform;
   const mode_t previous = ::umask(0);
   FileHandle file = NO_FILE;
   EXPECT_EQ(platform.create_exclusive("new", file), 0);
@@ -46,9 +47,9 @@ TEST(LinuxPlatform, CreatesExclusivelyAndPrivatelyWhateverTheUmask) {
   EXPECT_EQ(read_file("new"), "abc");
 }
 
-TEST(LinuxPlatform, NeverCreatesThroughASymbolicLink) {
+TEST(LinuxFiles, NeverCreatesThroughASymbolicLink) {
   WorkingDirectory directory;
-  LinuxPlatform platform(BOOT_HERE);
+  LinuxFiles platform;
   ASSERT_EQ(::symlink("victim", "dangling"), 0);
   ASSERT_EQ(::symlink("existing", "pointing"), 0);
   write_file("existing", "keep");
@@ -59,9 +60,9 @@ TEST(LinuxPlatform, NeverCreatesThroughASymbolicLink) {
   EXPECT_EQ(directory_listing(), "dangling existing pointing");
 }
 
-TEST(LinuxPlatform, ReadsAFifoWithoutWaitingAndTellsFileTypes) {
+TEST(LinuxFiles, ReadsAFifoWithoutWaitingAndTellsFileTypes) {
   WorkingDirectory directory;
-  LinuxPlatform platform(BOOT_HERE);
+  LinuxFiles platform;
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   ASSERT_EQ(::mkdir("dir", 0700), 0);
   ASSERT_EQ(::symlink("fifo", "link"), 0);
@@ -88,22 +89,26 @@ TEST(LinuxPlatform, ReadsAFifoWithoutWaitingAndTellsFileTypes) {
   EXPECT_EQ(platform.status_of_name("missing", status), ENOENT);
 }
 
-TEST(LinuxPlatform, LinksASymbolicLinkItselfAndNeverOverAName) {
+TEST(LinuxFiles, LinksASymbolicLinkItselfAndNeverOverAName) {
   WorkingDirectory directory;
-  LinuxPlatform platform(BOOT_HERE);
+  LinuxFiles platform;
   write_file("target", "t");
   ASSERT_EQ(::symlink("target", "CONFIG.SYS"), 0);
   EXPECT_EQ(platform.link(".\\CONFIG.SYS", ".\\CONFIG.snt"), 0);
   EXPECT_TRUE(S_ISLNK(mode_of("CONFIG.snt")));
   EXPECT_EQ(platform.link(".\\CONFIG.SYS", ".\\CONFIG.snt"), EEXIST);
-  FileStatus status;
-  ASSERT_EQ(platform.status_of_name("target", status), 0);
-  EXPECT_EQ(status.links, 1U);
+  FileStatus link;
+  FileStatus target;
+  ASSERT_EQ(platform.status_of_name("CONFIG.snt", link), 0);
+  ASSERT_EQ(platform.status_of_target("CONFIG.snt", target), 0);
+  EXPECT_EQ(link.type, FileType::symbolic_link);
+  EXPECT_EQ(target.type, FileType::regular);
+  EXPECT_EQ(target.size, 1U);
 }
 
-TEST(LinuxPlatform, ReplacesANameInOneStepAndDeletesMissingNamesHarmlessly) {
+TEST(LinuxFiles, ReplacesANameInOneStepAndDeletesMissingNamesHarmlessly) {
   WorkingDirectory directory;
-  LinuxPlatform platform(BOOT_HERE);
+  LinuxFiles platform;
   write_file("new", "new");
   write_file("old", "old");
   EXPECT_EQ(platform.replace("new", "old"), 0);
@@ -115,9 +120,9 @@ TEST(LinuxPlatform, ReplacesANameInOneStepAndDeletesMissingNamesHarmlessly) {
   EXPECT_EQ(platform.DosDelete("dir"), EISDIR);
 }
 
-TEST(LinuxPlatform, ADirectoryLockIsExclusiveUntilClosedAndWaitsNoLongerThanAsked) {
+TEST(LinuxFiles, ADirectoryLockIsExclusiveUntilClosedAndWaitsNoLongerThanAsked) {
   WorkingDirectory directory;
-  LinuxPlatform platform(BOOT_HERE);
+  LinuxFiles platform;
   ASSERT_EQ(::mkdir("sub", 0700), 0);
   FileHandle first = NO_FILE;
   FileHandle second = NO_FILE;
@@ -136,9 +141,9 @@ TEST(LinuxPlatform, ADirectoryLockIsExclusiveUntilClosedAndWaitsNoLongerThanAske
   EXPECT_EQ(platform.lock_directory_of("missing\\CONFIG.SYS", 0, second), ENOENT);
 }
 
-TEST(LinuxPlatform, ReadsRewindsAndSetsPermissions) {
+TEST(LinuxFiles, ReadsRewindsAndSetsPermissions) {
   WorkingDirectory directory;
-  LinuxPlatform platform(BOOT_HERE);
+  LinuxFiles platform;
   write_file("file", "abcdef");
   FileHandle file = NO_FILE;
   ASSERT_EQ(platform.open_for_reading("file", file), 0);
@@ -152,20 +157,73 @@ TEST(LinuxPlatform, ReadsRewindsAndSetsPermissions) {
   EXPECT_EQ(platform.set_permissions(file, 02640), 0);
   EXPECT_EQ(mode_of("file") & 07777, 02640U);
   EXPECT_EQ(platform.close(file), 0);
-  EXPECT_STREQ(platform.error_text(NOT_A_REGULAR_FILE), "Not a regular file");
-  EXPECT_STREQ(platform.error_text(ENOENT), "No such file or directory");
+}
+
+TEST(LinuxFiles, TellsSizeAndModificationTimeAndWhetherAPathLeadsThroughAName) {
+  WorkingDirectory directory;
+  LinuxFiles platform;
+  write_file("file", "abcdef");
+  ASSERT_EQ(::mkdir("sub", 0700), 0);
+  ASSERT_EQ(::symlink("sub/../middle", "start"), 0);
+  ASSERT_EQ(::symlink("./file", "middle"), 0);
+  ASSERT_EQ(::symlink("start", "outer"), 0);
+  FileStatus status;
+  ASSERT_EQ(platform.status_of_target("start", status), 0);
+  EXPECT_EQ(status.size, 6U);
+  struct stat native {};
+  ASSERT_EQ(::stat("file", &native), 0);
+  EXPECT_EQ(status.modified_seconds, native.st_mtim.tv_sec);
+  EXPECT_EQ(status.modified_nanoseconds, native.st_mtim.tv_nsec);
+  const struct {
+    const char* path;
+    const char* name;
+    bool through;
+  } chains[] = {{"start", "middle", true},  {"start", ".\\middle", true},
+                {"start", "file", true},    {"start", "sub\\..\\file", true},
+                {"start", "start", false},  {"file", "file", false},
+                {"middle", "start", false}, {"outer", "middle", true},
+                {"missing", "file", false}, {"start", "sub\\file", false}};
+  for (const auto& chain : chains) {
+    bool through = !chain.through;
+    EXPECT_EQ(platform.resolves_through(chain.path, chain.name, through), 0) << chain.path;
+    EXPECT_EQ(through, chain.through) << chain.path << " through " << chain.name;
+  }
+}
+
+struct AnswerCase {
+  int system_error;
+  ErrorCode link;
+  ErrorCode permissions;
+};
+
+// The answers a stage acts on, where the file system lacks a feature.
+TEST(LinuxFiles, MapsTheSystemsErrorsToTheAnswersOfMissingFeatures) {
+  const AnswerCase cases[] = {{EPERM, NO_HARD_LINKS, NO_UNIX_MODES},
+                              {EOPNOTSUPP, NO_HARD_LINKS, NO_UNIX_MODES},
+                              {ENOSYS, NO_HARD_LINKS, NO_UNIX_MODES},
+                              {EMLINK, NO_HARD_LINKS, EMLINK},
+                              {EEXIST, NAME_EXISTS, EEXIST},
+                              {EXDEV, EXDEV, EXDEV},
+                              {EACCES, EACCES, EACCES},
+                              {EROFS, EROFS, EROFS},
+                              {EIO, EIO, EIO}};
+  for (const AnswerCase& c : cases) {
+    EXPECT_EQ(link_answer(c.system_error), c.link) << c.system_error;
+    EXPECT_EQ(permissions_answer(c.system_error), c.permissions) << c.system_error;
+  }
 }
 
 // The rewrite through the real platform, where only real files can show it.
 std::string rewrite_here(const char* tz = "PST") {
-  LinuxPlatform platform(BOOT_HERE);
+  LinuxFiles files;
+  LinuxProcess process(BOOT_HERE);
   char line[LINE_BUFFER_SIZE];
   MemoryStream err;
-  update_config_tz(platform, tz, line, err.file());
+  update_config_tz(files, process, tz, line, err.file());
   return err.text();
 }
 
-TEST(LinuxPlatformRewrite, TheNewFileHasTheOldFilesBitsWhateverTheUmask) {
+TEST(LinuxFilesRewrite, TheNewFileHasTheOldFilesBitsWhateverTheUmask) {
   WorkingDirectory directory;
   write_file("CONFIG.SYS", "SET TZ=OLD\r\n");
   ASSERT_EQ(::chmod("CONFIG.SYS", 0640), 0);
@@ -176,65 +234,6 @@ TEST(LinuxPlatformRewrite, TheNewFileHasTheOldFilesBitsWhateverTheUmask) {
   EXPECT_EQ(read_file("CONFIG.SYS"), "SET TZ=PST\r\n");
   EXPECT_EQ(read_file("CONFIG.snt"), "SET TZ=OLD\r\n");
 }
-
-struct RealNameCase {
-  const char* name;
-  void (*arrange)();
-  const char* message;
-  const char* listing;
-  bool rewritten;
-};
-
-class RealNameThere : public ::testing::TestWithParam<RealNameCase> {};
-
-TEST_P(RealNameThere, IsNeverWrittenThroughAndNoRunHangs) {
-  WorkingDirectory directory;
-  write_file("CONFIG.SYS", "SET TZ=OLD\r\n");
-  write_file("private", "secret\n");
-  ASSERT_EQ(::chmod("private", 0600), 0);
-  GetParam().arrange();
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(rewrite_here(), GetParam().message);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(directory_listing(), GetParam().listing);
-  EXPECT_EQ(read_file("private"), "secret\n");
-  EXPECT_EQ(mode_of("private") & 07777, 0600U);
-  if (GetParam().rewritten) {
-    EXPECT_EQ(read_file("CONFIG.SYS"), "SET TZ=PST\r\n");
-    EXPECT_EQ(read_file("CONFIG.snt"), "SET TZ=OLD\r\n");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    LinuxPlatformRewrite, RealNameThere,
-    ::testing::Values(
-        RealNameCase{"HardLinkAtTheTemporaryPath",
-                     [] { ASSERT_EQ(::link("private", "CONFIG.tp1"), 0); }, "",
-                     "CONFIG.SYS CONFIG.snt private", true},
-        RealNameCase{"HardLinkToTheConfigurationFile",
-                     [] { ASSERT_EQ(::link("CONFIG.SYS", "CONFIG.tp1"), 0); }, "",
-                     "CONFIG.SYS CONFIG.snt private", true},
-        RealNameCase{"SymbolicLinkAtTheTemporaryPath",
-                     [] { ASSERT_EQ(::symlink("private", "CONFIG.tp1"), 0); }, "",
-                     "CONFIG.SYS CONFIG.snt private", true},
-        RealNameCase{"FifoAtTheTemporaryPath", [] { ASSERT_EQ(::mkfifo("CONFIG.tp1", 0600), 0); },
-                     "", "CONFIG.SYS CONFIG.snt private", true},
-        RealNameCase{"DirectoryAtTheTemporaryPath",
-                     [] { ASSERT_EQ(::mkdir("CONFIG.tp1", 0700), 0); },
-                     ".\\CONFIG.tp1: Is a directory\n", "CONFIG.SYS CONFIG.tp1 private", false},
-        RealNameCase{"FifoAsConfigurationFile",
-                     [] {
-                       ASSERT_EQ(::unlink("CONFIG.SYS"), 0);
-                       ASSERT_EQ(::mkfifo("CONFIG.SYS", 0600), 0);
-                     },
-                     ".\\CONFIG.SYS: Not a regular file\n", "CONFIG.SYS private", false},
-        RealNameCase{"ConfigurationFileALinkToTheTemporaryName",
-                     [] {
-                       ASSERT_EQ(::rename("CONFIG.SYS", "CONFIG.tp1"), 0);
-                       ASSERT_EQ(::symlink("CONFIG.tp1", "CONFIG.SYS"), 0);
-                     },
-                     ".\\CONFIG.tp1: File exists\n", "CONFIG.SYS CONFIG.tp1 private", false}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarnvale

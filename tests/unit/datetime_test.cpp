@@ -1,8 +1,6 @@
-#include "platform/datetime_seconds.h"
+#include "platform/datetime.h"
 
 #include <gtest/gtest.h>
-
-#include "clock/clock_setting.h"
 
 namespace tarnvale {
 namespace {
@@ -15,11 +13,11 @@ struct UtcSecondsCase {
 class DateTimeUtcSeconds : public ::testing::TestWithParam<UtcSecondsCase> {};
 
 TEST_P(DateTimeUtcSeconds, IsTheReplysOwnSecond) {
-  EXPECT_EQ(datetime_utc_seconds(GetParam().setting), GetParam().expected);
+  EXPECT_EQ(utc_seconds_of(GetParam().setting), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DatetimeSeconds, DateTimeUtcSeconds,
+    Datetime, DateTimeUtcSeconds,
     ::testing::Values(UtcSecondsCase{{6, 5, 9, 0, 21, 3, 2007, 480, 3}, 1174485909},
                       UtcSecondsCase{{0, 30, 0, 0, 22, 3, 2007, -60, 4}, 1174519800},
                       // mjd 40587 00:00 with -s8: local 1969 wraps to 2106, sets 0
@@ -27,12 +25,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UtcSecondsCase{{6, 28, 15, 0, 7, 2, 2106, 0, 0}, 4294967295U},
                       UtcSecondsCase{{0, 0, 0, 0, 1, 1, 1970, -840, 4}, 4294916896U}));
 
-TEST(DatetimeSeconds, BuildAndConvertBackRoundTripForEveryOffset) {
+TEST(Datetime, BuildAndConvertBackRoundTripForEveryOffset) {
   for (std::int32_t offset = -1440; offset <= 1440; offset += 15) {
     for (std::uint32_t seconds : {0U, 86399U, 1174485909U, 4294967295U}) {
       const auto minutes = static_cast<std::int16_t>(offset);
-      EXPECT_EQ(datetime_utc_seconds(build_clock_setting(seconds, minutes)), seconds)
-          << offset << " " << seconds;
+      EXPECT_EQ(utc_seconds_of(datetime_of(seconds, minutes)), seconds) << offset << " " << seconds;
     }
   }
 }

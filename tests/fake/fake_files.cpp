@@ -1,0 +1,548 @@
+#include "tests/fake/fake_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tarnvale::testing {
+
+namespace {
+
+constexpr int SYMBOLIC_LINK_LIMIT = 8;
+constexpr std::uint64_t DEVICE = 1;
+
+std::string directory_of(const std::string& name) {
+  const std::size_t slash = name.rfind('\\');
+  return slash == std::string::npos ? "." : name.substr(0, slash);
+}
+
+std::shared_ptr<FakeFile> state_of(const FakeDisk& disk, const std::string& name) {
+  const auto found = disk.find(name);
+  return found == disk.end() ? nullptr : found->second;
+}
+
+// What a crash may leave of a file's data: what was synced, and prefixes of
+// what was written since, down to nothing for a file never synced.
+std::vector<std::string> surviving_data(const FakeFile& file) {
+  std::vector<std::string> kept{file.durable};
+  if (file.data.rfind(file.durable, 0) != 0) {
+    kept.push_back(file.data);  // rewritten in place: old or new
+    return kept;
+  }
+  const std::size_t middle = (file.durable.size() + file.data.size()) / 2;
+  for (const std::size_t length : {middle, file.data.size()}) {
+    if (length > kept.back().size()) {
+      kept.push_back(file.data.substr(0, length));
+    }
+  }
+  return kept;
+}
+
+FileStatus status_from(const FakeFile& file) {
+  FileStatus status;
+  status.type = file.type;
+  status.device = DEVICE;
+  status.inode = file.inode;
+  status.size = file.data.size();
+  status.modified_seconds = file.modified;
+  status.owner = file.owner;
+  status.group = file.group;
+  status.permissions = file.permissions;
+  return status;
+}
+
+}  // namespace
+
+std::string fake_name(const char* dos_path) {
+  std::string name(dos_path);
+  std::replace(name.begin(), name.end(), '/', '\\');
+  while (name.rfind(".\\", 0) == 0) {
+    name.erase(0, 2);
+  }
+  return name;
+}
+
+void FakeFiles::settle(const std::string& name) {
+  durable_names_[name] = names[name];
+}
+
+void FakeFiles::put(const std::string& path, const std::string& data, unsigned permissions) {
+  auto file = make_file(FileType::regular);
+  file->data = data;
+  file->durable = data;
+  file->permissions = permissions;
+  names[path] = file;
+  settle(path);
+}
+
+void FakeFiles::put_link(const std::string& path, const std::string& target) {
+  auto file = make_file(FileType::symbolic_link);
+  file->data = target;
+  file->durable = target;
+  file->permissions = 0777;
+  names[path] = file;
+  settle(path);
+}
+
+void FakeFiles::put_special(const std::string& path, FileType type, ErrorCode open_error) {
+  names[path] = make_file(type);
+  names[path]->open_error = open_error;
+  settle(path);
+}
+
+void FakeFiles::put_hard_link(const std::string& path, const std::string& existing) {
+  names[path] = names.at(existing);
+  settle(path);
+}
+
+void FakeFiles::write_in_place(const std::string& path, const std::string& data) {
+  FakeFile& file = *names.at(path);
+  file.data = data;
+  file.durable = data;
+  file.modified = ++clock_;
+}
+
+void FakeFiles::save_by_rename(const std::string& path, const std::string& data) {
+  put(path, data, names.at(path)->permissions);
+}
+
+std::string FakeFiles::data(const std::string& path) const {
+  std::string name = path;
+  if (resolve(name) != 0) {
+    return "<missing>";
+  }
+  return names.at(name)->data;
+}
+
+std::string FakeFiles::listing() const {
+  std::string text;
+  for (const auto& [name, file] : names) {
+    text += (text.empty() ? "" : " ") + name;
+  }
+  return text;
+}
+
+std::vector<FakeDisk> FakeFiles::crash_outcomes() const {
+  std::set<std::string> all;
+  for (const FakeDisk* disk : {&names, &durable_names_}) {
+    for (const auto& entry : *disk) {
+      all.insert(entry.first);
+    }
+  }
+  std::vector<std::string> pending;
+  for (const std::string& name : all) {
+    if (state_of(names, name) != state_of(durable_names_, name)) {
+      pending.push_back(name);
+    }
+  }
+  std::vector<FakeDisk> outcomes;
+  for (std::size_t mask = 0; mask < (std::size_t{1} << pending.size()); ++mask) {
+    FakeDisk chosen;
+    for (const std::string& name : all) {
+      const auto at = std::find(pending.begin(), pending.end(), name);
+      const bool renewed =
+          at != pending.end() && (mask >> static_cast<std::size_t>(at - pending.begin())) & 1U;
+      if (auto file = state_of(renewed ? names : durable_names_, name)) {
+        chosen[name] = file;
+      }
+    }
+    // Then every combination of what each file's data kept.
+    std::vector<const FakeFile*> files;
+    for (const auto& entry : chosen) {
+      if (std::find(files.begin(), files.end(), entry.second.get()) == files.end()) {
+        files.push_back(entry.second.get());
+      }
+    }
+    std::vector<std::size_t> choice(files.size(), 0);
+    for (bool more = true; more;) {
+      std::map<const FakeFile*, std::shared_ptr<FakeFile>> copies;
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        auto copy = std::make_shared<FakeFile>(*files[i]);
+        copy->data = surviving_data(*files[i])[choice[i]];
+        copy->durable = copy->data;
+        copies[files[i]] = copy;
+      }
+      FakeDisk disk;
+      for (const auto& [name, file] : chosen) {
+        disk[name] = copies.at(file.get());
+      }
+      outcomes.push_back(disk);
+      more = false;
+      for (std::size_t i = 0; i < files.size() && !more; ++i) {
+        more = ++choice[i] < surviving_data(*files[i]).size();
+        if (!more) {
+          choice[i] = 0;
+        }
+      }
+    }
+  }
+  return outcomes;
+}
+
+void FakeFiles::restart() {
+  open_.clear();
+  locked_.clear();
+  faults.clear();
+  intrusions.clear();
+  call_counts_.clear();
+  crash_after = 0;
+  file_operations = 0;
+}
+
+void FakeFiles::restart_on(const FakeDisk& disk) {
+  restart();
+  names = disk;
+  durable_names_ = disk;
+}
+
+ErrorCode FakeFiles::file_operation(const std::string& call, const std::string& entry) {
+  log_.add(entry);
+  if (crash_after > 0 && file_operations >= crash_after) {
+    return EIO;
+  }
+  ++file_operations;
+  const int of_call = ++call_counts_[call];
+  const int of_entry = entry == call ? of_call : ++call_counts_[entry];
+  const auto due = [&](const std::string& name, int occurrence) {
+    return (name == call && occurrence == of_call) || (name == entry && occurrence == of_entry);
+  };
+  for (const Intrusion& intrusion : intrusions) {
+    if (due(intrusion.call, intrusion.occurrence)) {
+      intrusion.act(*this);
+    }
+  }
+  for (const Fault& fault : faults) {
+    if (due(fault.call, fault.occurrence)) {
+      return fault.error;
+    }
+  }
+  return 0;
+}
+
+ErrorCode FakeFiles::handle_operation(const std::string& call, FileHandle file) {
+  const auto found = open_.find(file);
+  return file_operation(call, found == open_.end() ? call : call + " " + found->second.name);
+}
+
+std::shared_ptr<FakeFile> FakeFiles::make_file(FileType type) {
+  auto file = std::make_shared<FakeFile>();
+  file->type = type;
+  file->inode = next_inode_++;
+  file->modified = ++clock_;
+  return file;
+}
+
+ErrorCode FakeFiles::resolve(std::string& name) const {
+  for (int depth = 0;; ++depth) {
+    const auto found = names.find(name);
+    if (found == names.end()) {
+      return ENOENT;
+    }
+    if (found->second->type != FileType::symbolic_link) {
+      return 0;
+    }
+    if (depth == SYMBOLIC_LINK_LIMIT) {
+      return ELOOP;
+    }
+    name = found->second->data;
+  }
+}
+
+FakeFiles::OpenFile* FakeFiles::find_open(FileHandle file) {
+  const auto found = open_.find(file);
+  return found == open_.end() || !found->second.file ? nullptr : &found->second;
+}
+
+FileHandle FakeFiles::open_handle(OpenFile open) {
+  const FileHandle handle = next_handle_++;
+  open_[handle] = std::move(open);
+  return handle;
+}
+
+ErrorCode FakeFiles::lock_directory_of(const char* path, int seconds, FileHandle& lock) {
+  const std::string directory = directory_of(fake_name(path));
+  if (const ErrorCode error =
+          file_operation("lock_directory_of", "lock_directory_of " + directory)) {
+    return error;
+  }
+  last_lock_wait = seconds;
+  if (!directory_locks) {
+    return ENOLCK;
+  }
+  if (locked_elsewhere.count(directory) != 0 || locked_.count(directory) != 0) {
+    return LOCK_BUSY;
+  }
+  locked_.insert(directory);
+  lock = open_handle(OpenFile{nullptr, directory, 0});
+  return 0;
+}
+
+ErrorCode FakeFiles::open_for_reading(const char* path, FileHandle& file) {
+  std::string name = fake_name(path);
+  if (const ErrorCode error = file_operation("open_for_reading", "open_for_reading " + name)) {
+    return error;
+  }
+  const std::string opened = name;
+  if (const ErrorCode error = resolve(name)) {
+    return error;
+  }
+  if (const ErrorCode error = names.at(name)->open_error) {
+    return error;
+  }
+  file = open_handle(OpenFile{names.at(name), opened, 0});
+  return 0;
+}
+
+ErrorCode FakeFiles::create_exclusive(const char* path, FileHandle& file) {
+  const std::string name = fake_name(path);
+  if (const ErrorCode error = file_operation("create_exclusive", "create_exclusive " + name)) {
+    return error;
+  }
+  if (names.count(name) != 0) {
+    return NAME_EXISTS;
+  }
+  auto created = make_file(FileType::regular);
+  created->permissions = created_permissions;
+  names[name] = created;
+  file = open_handle(OpenFile{created, name, 0});
+  return 0;
+}
+
+ErrorCode FakeFiles::status_of_file(FileHandle file, FileStatus& status) {
+  if (const ErrorCode error = handle_operation("status_of_file", file)) {
+    return error;
+  }
+  const OpenFile* open = find_open(file);
+  if (open == nullptr) {
+    return EBADF;
+  }
+  status = status_from(*open->file);
+  return 0;
+}
+
+ErrorCode FakeFiles::status_of_name(const char* path, FileStatus& status) {
+  const std::string name = fake_name(path);
+  if (const ErrorCode error = file_operation("status_of_name", "status_of_name " + name)) {
+    return error;
+  }
+  const auto found = names.find(name);
+  if (found == names.end()) {
+    return ENOENT;
+  }
+  status = status_from(*found->second);
+  return 0;
+}
+
+ErrorCode FakeFiles::status_of_target(const char* path, FileStatus& status) {
+  std::string name = fake_name(path);
+  if (const ErrorCode error = file_operation("status_of_target", "status_of_target " + name)) {
+    return error;
+  }
+  if (const ErrorCode error = resolve(name)) {
+    return error;
+  }
+  status = status_from(*names.at(name));
+  return 0;
+}
+
+ErrorCode FakeFiles::resolves_through(const char* path, const char* via, bool& through) {
+  std::string name = fake_name(path);
+  const std::string wanted = fake_name(via);
+  if (const ErrorCode error =
+          file_operation("resolves_through", "resolves_through " + name + " " + wanted)) {
+    return error;
+  }
+  through = false;
+  for (int depth = 0; depth < SYMBOLIC_LINK_LIMIT; ++depth) {
+    const auto found = names.find(name);
+    if (found == names.end() || found->second->type != FileType::symbolic_link) {
+      return 0;
+    }
+    name = found->second->data;
+    if (name == wanted) {
+      through = true;
+      return 0;
+    }
+  }
+  return ELOOP;
+}
+
+ErrorCode FakeFiles::read(FileHandle file, char* buffer, std::size_t length, std::size_t& count) {
+  count = 0;
+  if (const ErrorCode error = handle_operation("read", file)) {
+    return error;
+  }
+  OpenFile* open = find_open(file);
+  if (open == nullptr) {
+    return EBADF;
+  }
+  if (open->file->type == FileType::directory) {
+    return EISDIR;
+  }
+  const std::string& data = open->file->data;
+  count = std::min({length, read_block, data.size() - std::min(open->position, data.size())});
+  std::memcpy(buffer, data.data() + open->position, count);
+  open->position += count;
+  return 0;
+}
+
+ErrorCode FakeFiles::rewind(FileHandle file) {
+  if (const ErrorCode error = handle_operation("rewind", file)) {
+    return error;
+  }
+  OpenFile* open = find_open(file);
+  if (open == nullptr) {
+    return EBADF;
+  }
+  open->position = 0;
+  return 0;
+}
+
+ErrorCode FakeFiles::write(FileHandle file, const char* data, std::size_t length) {
+  if (const ErrorCode error = handle_operation("write", file)) {
+    return error;
+  }
+  OpenFile* open = find_open(file);
+  if (open == nullptr) {
+    return EBADF;
+  }
+  open->file->data.append(data, length);
+  open->file->modified = ++clock_;
+  return 0;
+}
+
+ErrorCode FakeFiles::set_owner(FileHandle file, unsigned owner, unsigned group) {
+  if (const ErrorCode error = handle_operation("set_owner", file)) {
+    return error;
+  }
+  OpenFile* open = find_open(file);
+  if (open == nullptr) {
+    return EBADF;
+  }
+  open->file->owner = owner;
+  open->file->group = group;
+  return 0;
+}
+
+ErrorCode FakeFiles::set_permissions(FileHandle file, unsigned permissions) {
+  if (const ErrorCode error = handle_operation("set_permissions", file)) {
+    return error;
+  }
+  OpenFile* open = find_open(file);
+  if (open == nullptr) {
+    return EBADF;
+  }
+  if (!unix_modes) {
+    return NO_UNIX_MODES;
+  }
+  open->file->permissions = permissions;
+  return 0;
+}
+
+ErrorCode FakeFiles::sync(FileHandle file) {
+  if (const ErrorCode error = handle_operation("sync", file)) {
+    return error;
+  }
+  OpenFile* open = find_open(file);
+  if (open == nullptr) {
+    return EBADF;
+  }
+  open->file->durable = open->file->data;
+  return 0;
+}
+
+ErrorCode FakeFiles::close(FileHandle file) {
+  const auto found = open_.find(file);
+  if (found == open_.end()) {
+    log_.add("close");
+    return EBADF;
+  }
+  const std::string entry = "close " + found->second.name;
+  if (!found->second.file) {
+    locked_.erase(found->second.name);
+  }
+  open_.erase(found);
+  // The handle is gone whatever close then says.
+  return file_operation("close", entry);
+}
+
+ErrorCode FakeFiles::link(const char* from, const char* to) {
+  const std::string source = fake_name(from);
+  const std::string target = fake_name(to);
+  if (const ErrorCode error = file_operation("link", "link " + source + " " + target)) {
+    return error;
+  }
+  const auto found = names.find(source);
+  if (found == names.end()) {
+    return ENOENT;
+  }
+  if (names.count(target) != 0) {
+    return NAME_EXISTS;
+  }
+  if (!hard_links) {
+    return NO_HARD_LINKS;
+  }
+  names[target] = found->second;
+  return 0;
+}
+
+ErrorCode FakeFiles::replace(const char* from, const char* to) {
+  const std::string source = fake_name(from);
+  const std::string target = fake_name(to);
+  if (const ErrorCode error = file_operation("replace", "replace " + source + " " + target)) {
+    return error;
+  }
+  const auto found = names.find(source);
+  if (found == names.end()) {
+    return ENOENT;
+  }
+  const auto existing = names.find(target);
+  if (existing != names.end() && existing->second->type == FileType::directory) {
+    return EISDIR;
+  }
+  names[target] = found->second;
+  names.erase(source);
+  return 0;
+}
+
+ErrorCode FakeFiles::DosDelete(const char* path) {
+  const std::string name = fake_name(path);
+  if (const ErrorCode error = file_operation("DosDelete", "DosDelete " + name)) {
+    return error;
+  }
+  const auto found = names.find(name);
+  if (found == names.end()) {
+    return 0;
+  }
+  if (found->second->type == FileType::directory) {
+    return EISDIR;
+  }
+  names.erase(found);
+  return 0;
+}
+
+ErrorCode FakeFiles::sync_directory_of(const char* path) {
+  const std::string directory = directory_of(fake_name(path));
+  if (const ErrorCode error =
+          file_operation("sync_directory_of", "sync_directory_of " + directory)) {
+    return error;
+  }
+  std::set<std::string> here;
+  for (const FakeDisk* disk : {&names, &durable_names_}) {
+    for (const auto& entry : *disk) {
+      if (directory_of(entry.first) == directory) {
+        here.insert(entry.first);
+      }
+    }
+  }
+  for (const std::string& name : here) {
+    if (auto file = state_of(names, name)) {
+      durable_names_[name] = file;
+    } else {
+      durable_names_.erase(name);
+    }
+  }
+  return 0;
+}
+
+}  // namespace tarnvale::testing

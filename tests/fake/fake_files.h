@@ -1,0 +1,156 @@
+// An in-memory file system for tests: names in directories, files with
+// modes, owners and times, symbolic and hard links, directory locks. Every
+// operation is logged and can be made to fail; another program can act
+// before any call; a crash can stop the "disk" after any operation.
+//
+// What survives a crash (a power loss, not just the process's death): each
+// file keeps the data it had at its last sync (files present before the run
+// count as synced); of what was written since, any prefix. Each name
+// created, renamed or removed since the last sync of its directory is,
+// independently of the others, in its old or its new state.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/fake/call_log.h"
+
+namespace tarnvale::testing {
+
+class FakeFiles;
+
+// The `occurrence`-th call (from 1) of `call` fails with `error`. `call` is
+// an operation's name ("write") or a whole log entry ("write CONFIG.snt").
+struct Fault {
+  std::string call;
+  int occurrence;
+  ErrorCode error;
+};
+
+// Another program's action, taken just before the `occurrence`-th call of
+// `call` (named as for a Fault).
+struct Intrusion {
+  std::string call;
+  int occurrence;
+  std::function<void(FakeFiles&)> act;
+};
+
+struct FakeFile {
+  FileType type = FileType::regular;
+  std::string data;     // a symbolic link's target, for links
+  std::string durable;  // the data at the last sync
+  unsigned permissions = 0644;
+  unsigned owner = 0;
+  unsigned group = 0;
+  std::uint64_t inode = 0;
+  std::int64_t modified = 0;  // the double's clock at the last change of the data
+  ErrorCode open_error = 0;   // what opening it answers (a socket's ENXIO)
+};
+
+// Names, as the program writes paths without a leading ".\", and the files
+// they stand for; names that share a file are hard links.
+using FakeDisk = std::map<std::string, std::shared_ptr<FakeFile>>;
+
+class FakeFiles final : public Files {
+ public:
+  explicit FakeFiles(CallLog& log) : log_(log) {}
+
+  bool hard_links = true;  // false: link answers NO_HARD_LINKS, as on FAT
+  bool unix_modes = true;  // false: set_permissions answers NO_UNIX_MODES
+  unsigned created_permissions = 0600;
+  std::set<std::string> locked_elsewhere;  // directories another run holds
+  bool directory_locks = true;             // false: the directory cannot be locked
+  std::size_t read_block = 65536;          // at most this much per read
+  std::vector<Fault> faults;
+  std::vector<Intrusion> intrusions;
+  // After this many file operations the machine stops: every later
+  // operation fails with EIO and changes nothing. 0: never.
+  int crash_after = 0;
+  int file_operations = 0;
+  int last_lock_wait = 0;  // seconds the last lock_directory_of would wait
+
+  FakeDisk names;
+
+  // The disk before the run; all of it is durable.
+  void put(const std::string& path, const std::string& data, unsigned permissions = 0644);
+  void put_link(const std::string& path, const std::string& target);
+  void put_special(const std::string& path, FileType type, ErrorCode open_error = 0);
+  void put_hard_link(const std::string& path, const std::string& existing);
+  // Another program saves `path`: in place, or as a new file renamed over it.
+  void write_in_place(const std::string& path, const std::string& data);
+  void save_by_rename(const std::string& path, const std::string& data);
+
+  // What reading `path` gives, through symbolic links.
+  std::string data(const std::string& path) const;
+  bool exists(const std::string& path) const { return names.count(path) != 0; }
+  // The names on the disk, sorted, joined by blanks.
+  std::string listing() const;
+  // Every disk a crash at this moment could leave; the one the running
+  // process sees is among them.
+  std::vector<FakeDisk> crash_outcomes() const;
+
+  // A new process on this disk: open files, locks, faults, intrusions and
+  // the crash are gone.
+  void restart();
+  // A new process after a crash that left `disk`.
+  void restart_on(const FakeDisk& disk);
+
+  ErrorCode lock_directory_of(const char* path, int seconds, FileHandle& lock) override;
+  ErrorCode open_for_reading(const char* path, FileHandle& file) override;
+  ErrorCode create_exclusive(const char* path, FileHandle& file) override;
+  ErrorCode status_of_file(FileHandle file, FileStatus& status) override;
+  ErrorCode status_of_name(const char* path, FileStatus& status) override;
+  ErrorCode status_of_target(const char* path, FileStatus& status) override;
+  ErrorCode resolves_through(const char* path, const char* name, bool& through) override;
+  ErrorCode read(FileHandle file, char* buffer, std::size_t length, std::size_t& count) override;
+  ErrorCode rewind(FileHandle file) override;
+  ErrorCode write(FileHandle file, const char* data, std::size_t length) override;
+  ErrorCode set_owner(FileHandle file, unsigned owner, unsigned group) override;
+  ErrorCode set_permissions(FileHandle file, unsigned permissions) override;
+  ErrorCode sync(FileHandle file) override;
+  ErrorCode close(FileHandle file) override;
+  ErrorCode link(const char* from, const char* to) override;
+  ErrorCode replace(const char* from, const char* to) override;
+  ErrorCode DosDelete(const char* path) override;
+  ErrorCode sync_directory_of(const char* path) override;
+
+ private:
+  struct OpenFile {
+    std::shared_ptr<FakeFile> file;  // null for a directory lock
+    std::string name;                // as opened, or the locked directory
+    std::size_t position = 0;
+  };
+
+  // Logs `entry`; an intrusion acts, then a fault or the crash gives its error.
+  ErrorCode file_operation(const std::string& call, const std::string& entry);
+  // The same for an operation on an open handle, logged with its name.
+  ErrorCode handle_operation(const std::string& call, FileHandle file);
+  std::shared_ptr<FakeFile> make_file(FileType type);
+  // The name `name` leads to through symbolic links, or an error.
+  ErrorCode resolve(std::string& name) const;
+  // An open file (not a directory lock), or null.
+  OpenFile* find_open(FileHandle file);
+  FileHandle open_handle(OpenFile open);
+  // The name is as durable as the rest of the disk before the run.
+  void settle(const std::string& name);
+
+  CallLog& log_;
+  FakeDisk durable_names_;  // every name as the last sync of its directory left it
+  std::map<FileHandle, OpenFile> open_;
+  std::set<std::string> locked_;
+  FileHandle next_handle_ = 3;
+  std::uint64_t next_inode_ = 1;
+  std::int64_t clock_ = 0;
+  std::map<std::string, int> call_counts_;  // by operation and by whole entry
+};
+
+// A path as the double keys it: ".\CONFIG.SYS" is "CONFIG.SYS".
+std::string fake_name(const char* dos_path);
+
+}  // namespace tarnvale::testing
