@@ -21,6 +21,10 @@ constexpr std::size_t BLOCK_SIZE = std::size_t{256} * 1024;
 // are copied together into the output block.
 constexpr std::size_t DIRECT_WRITE_MINIMUM = BLOCK_SIZE / 4;
 
+// One copy at a time, so the blocks live here rather than on the stack.
+char input_block[BLOCK_SIZE];
+char output_block[BLOCK_SIZE];
+
 bool starts_tz_line(const char* piece, std::size_t length) {
   if (length < TZ_LINE_START_LENGTH || upper_case_letter(piece[0]) != TZ_LINE_START[0]) {
     return false;
@@ -44,10 +48,10 @@ const char* find_byte(const char* begin, const char* end, char c) {
 // reader's block, without a copy.
 struct TextWriter {
   // The block is left as it is: nothing is read from it before it is written.
-  TextWriter(Files& owner, FileHandle to) : files(owner), file(to) {}
+  TextWriter(Files& owner, FileHandle to) : files(owner), file(to), block(output_block) {}
   Files& files;
   FileHandle file;
-  char block[BLOCK_SIZE];
+  char* block;
   std::size_t length = 0;
   const char* verbatim = nullptr;  // in the reader's block
   std::size_t verbatim_length = 0;
@@ -126,11 +130,11 @@ void put(TextWriter& writer, char c) {
 // Reads the file a block at a time.
 struct TextReader {
   TextReader(Files& owner, FileHandle from, TextWriter& writer)
-      : files(owner), file(from), output(writer) {}
+      : files(owner), file(from), output(writer), block(input_block) {}
   Files& files;
   FileHandle file;
   TextWriter& output;  // may still point into the block
-  char block[BLOCK_SIZE];
+  char* block;
   std::size_t position = 0;
   std::size_t length = 0;
   std::size_t next_ctrl_z = 0;  // in the block, or `length`; looked up anew once passed
