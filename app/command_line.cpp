@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "calendar/calendar.h"
-#include "platform/c_locale.h"
+#include "text/decimal.h"
 
 namespace tarnvale {
 
@@ -11,25 +11,13 @@ namespace {
 
 constexpr std::int16_t HOURS_BELOW = 25;  // smaller values count hours
 
-// The decimal number at the start of [text, end), read the ordinary way, held
-// in 16 bits: only its value modulo 65536, taken as signed, counts.
-std::int16_t read_number(const char* text, const char* end) {
-  while (text < end && is_white_space(*text)) {
-    ++text;
-  }
-  bool negative = false;
-  if (text < end && (*text == '+' || *text == '-')) {
-    negative = *text == '-';
-    ++text;
-  }
-  std::uint16_t value = 0;
-  for (; text < end && is_digit(*text); ++text) {
-    value = static_cast<std::uint16_t>(value * 10U + static_cast<unsigned>(*text - '0'));
-  }
-  if (negative) {
-    value = static_cast<std::uint16_t>(0U - value);
-  }
-  return static_cast<std::int16_t>(value);
+// The number of an offset option, read the ordinary way (no digits read as
+// 0) and held in 16 bits: only its value modulo 65536, taken as signed,
+// counts. The reading stops at the comma, which no number holds.
+std::int16_t read_offset_number(const char* text) {
+  const DecimalNumber number = read_decimal(text, ANY_WIDTH);
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(number.has_digits ? number.value : 0));
 }
 
 std::int16_t offset_minutes(std::int16_t number) {
@@ -64,7 +52,7 @@ void take_offset_option(const char* value, std::int16_t& offset, char (&tz)[TZ_S
   while (*end != '\0' && *end != ',') {
     ++end;
   }
-  offset = offset_minutes(read_number(value, end));
+  offset = offset_minutes(read_offset_number(value));
   if (*end == ',') {
     (void)copy_if_fits(end + 1, tz);  // a longer string is dropped
   }

@@ -40,7 +40,7 @@ struct CommandLine {
 // Examines argv[1..argc-1]. Writes nothing: the caller prints the usage text.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
-// The usage text, to `out`, exactly as the program has always written it.
+// The usage text, to `out`, byte for byte: other programs read it.
 void print_usage(std::FILE* out);
 
 }  // namespace tarnvale

@@ -6,13 +6,12 @@
 #include "clock/report.h"
 #include "daytime/daytime_message.h"
 #include "daytime/daytime_query.h"
+#include "text/error_line.h"
 #include "tzconfig/config_tz.h"
 
 namespace tarnvale {
 
 namespace {
-
-static_assert(REPLY_BUFFER_SIZE == LINE_BUFFER_SIZE, "the rewrite reuses the reply buffer");
 
 // The TZ string of the season in force: the standard one whenever the
 // selected offset is the standard offset.
@@ -32,7 +31,7 @@ ClockStep set_clock_if_healthy(SystemClock& clock, const DaytimeReply& reply,
   }
   const ErrorCode error = apply_clock_setting(clock, setting);
   if (error != 0) {
-    std::fprintf(err, "Unable to set the system clock: %s\n", error_text(error));
+    write_error_line(err, "Unable to set the system clock", error_text(error));
     return ClockStep::refused;
   }
   return ClockStep::set;
@@ -86,7 +85,7 @@ int run(int argc, const char* const* argv, const Platform& platform, std::FILE* 
     // What is already said comes first, so that a log holding both streams
     // reads in the order things happened.
     (void)std::fflush(out);
-    update_config_tz(platform.files, platform.process, tz, reply_text, err);
+    update_config_tz(platform.files, platform.process, tz, err);
   }
   return clock == ClockStep::refused ? EXIT_CLOCK_NOT_SET : EXIT_DONE;
 }

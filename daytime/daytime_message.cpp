@@ -1,14 +1,13 @@
 #include "daytime/daytime_message.h"
 
 #include "calendar/calendar.h"
-#include "platform/c_locale.h"
+#include "text/decimal.h"
 
 namespace tarnvale {
 
 namespace {
 
-constexpr int ANY_WIDTH = -1;
-constexpr int TWO_DIGITS = 2;
+constexpr int TWO_CHARACTERS = 2;
 
 // The scan's position in the text and the fields assigned so far.
 struct Scanner {
@@ -17,41 +16,20 @@ struct Scanner {
   bool stopped = false;
 };
 
-void skip_white_space(Scanner& scanner) {
-  while (is_white_space(*scanner.at)) {
-    ++scanner.at;
-  }
-}
-
-// A decimal conversion: white space skipped, then an optional sign and digits,
-// at most `width` characters with the sign (ANY_WIDTH: no limit). A sign
-// without a digit is a failed conversion.
-void convert_width(Scanner& scanner, std::int32_t& field, int width) {
+// One conversion of the pattern: a decimal number of at most `width`
+// characters, its sign included; one without a digit (a sign alone) stops
+// the scan.
+void scan_field(Scanner& scanner, std::int32_t& field, int width) {
   if (scanner.stopped) {
     return;
   }
-  skip_white_space(scanner);
-  const char* p = scanner.at;
-  int left = width;
-  bool negative = false;
-  if ((*p == '+' || *p == '-') && left != 0) {
-    negative = *p == '-';
-    ++p;
-    --left;
-  }
-  std::uint32_t value = 0;
-  const char* digits = p;
-  while (left != 0 && is_digit(*p)) {
-    value = value * 10U + static_cast<std::uint32_t>(*p - '0');
-    ++p;
-    --left;
-  }
-  if (p == digits) {
+  const DecimalNumber number = read_decimal(scanner.at, width);
+  if (!number.has_digits) {
     scanner.stopped = true;
     return;
   }
-  field = static_cast<std::int32_t>(negative ? 0U - value : value);
-  scanner.at = p;
+  field = static_cast<std::int32_t>(number.value);
+  scanner.at = number.end;
   ++scanner.assigned;
 }
 
@@ -73,20 +51,20 @@ ScannedReply scan_daytime_reply(const char* text) {
   ScannedReply result;
   DaytimeReply& reply = result.reply;
   Scanner scanner{text};
-  convert_width(scanner, reply.mjd, ANY_WIDTH);
-  convert_width(scanner, reply.year, TWO_DIGITS);
+  scan_field(scanner, reply.mjd, ANY_WIDTH);
+  scan_field(scanner, reply.year, TWO_CHARACTERS);
   expect(scanner, '-');
-  convert_width(scanner, reply.month, TWO_DIGITS);
+  scan_field(scanner, reply.month, TWO_CHARACTERS);
   expect(scanner, '-');
-  convert_width(scanner, reply.day, TWO_DIGITS);
-  convert_width(scanner, reply.hour, TWO_DIGITS);
+  scan_field(scanner, reply.day, TWO_CHARACTERS);
+  scan_field(scanner, reply.hour, TWO_CHARACTERS);
   expect(scanner, ':');
-  convert_width(scanner, reply.minute, TWO_DIGITS);
+  scan_field(scanner, reply.minute, TWO_CHARACTERS);
   expect(scanner, ':');
-  convert_width(scanner, reply.second, TWO_DIGITS);
-  convert_width(scanner, reply.daylight_code, ANY_WIDTH);
-  convert_width(scanner, reply.leap_code, ANY_WIDTH);
-  convert_width(scanner, reply.health, ANY_WIDTH);
+  scan_field(scanner, reply.second, TWO_CHARACTERS);
+  scan_field(scanner, reply.daylight_code, ANY_WIDTH);
+  scan_field(scanner, reply.leap_code, ANY_WIDTH);
+  scan_field(scanner, reply.health, ANY_WIDTH);
   result.fields_assigned = scanner.assigned;
   return result;
 }
@@ -110,9 +88,9 @@ Season season_of(std::int32_t daylight_code) {
 std::uint32_t reply_seconds(const DaytimeReply& reply) {
   const auto days =
       static_cast<std::uint32_t>(reply.mjd) - static_cast<std::uint32_t>(UNIX_EPOCH_MJD);
-  return days * SECONDS_PER_DAY + static_cast<std::uint32_t>(reply.hour) * SECONDS_PER_HOUR +
-         static_cast<std::uint32_t>(reply.minute) * SECONDS_PER_MINUTE +
-         static_cast<std::uint32_t>(reply.second);
+  return seconds_of(days, static_cast<std::uint32_t>(reply.hour),
+                    static_cast<std::uint32_t>(reply.minute),
+                    static_cast<std::uint32_t>(reply.second));
 }
 
 }  // namespace tarnvale

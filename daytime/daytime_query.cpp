@@ -6,7 +6,8 @@ namespace {
 
 constexpr int ADDRESS_FAMILY_INET = 2;
 constexpr int SOCKET_TYPE_STREAM = 1;
-// The message has always carried this number, whatever the socket layer said.
+// The number the message carries, whatever the socket layer said: scripts
+// that read the message may look for it.
 constexpr int CONNECT_FAILURE_CODE = 51;
 
 void fill_address(const HostRecord& host, SocketAddress& address) {

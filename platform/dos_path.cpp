@@ -2,13 +2,15 @@
 
 #include <cstring>
 
+#include "text/c_string.h"
+
 namespace tarnvale {
 
 bool linux_path(const char* dos_path, char (&path)[LINUX_PATH_SIZE]) {
-  const bool has_drive = dos_path[0] != '\0' && dos_path[1] == ':';
-  const char* rest = has_drive ? dos_path + 2 : dos_path;
+  const bool drive = has_drive(dos_path);
+  const char* rest = drive ? dos_path + DRIVE_LENGTH : dos_path;
   std::size_t length = 0;
-  if (has_drive && *rest != '\\' && *rest != '/') {
+  if (drive && *rest != '\\' && *rest != '/') {
     path[length++] = '/';
   }
   for (; *rest != '\0'; ++rest) {
@@ -22,7 +24,7 @@ bool linux_path(const char* dos_path, char (&path)[LINUX_PATH_SIZE]) {
 }
 
 bool parent_directory(const char* path, char (&directory)[LINUX_PATH_SIZE]) {
-  const char* slash = std::strrchr(path, '/');
+  const char* slash = last_of(path, '/');
   if (slash == nullptr) {
     std::memcpy(directory, ".", 2);
     return true;

@@ -6,6 +6,13 @@
 namespace tarnvale {
 
 inline constexpr std::size_t LINUX_PATH_SIZE = 256;
+inline constexpr std::size_t DRIVE_LENGTH = 2;
+
+// A DOS path starts with a drive ("C:") whenever its second character is a
+// colon, whatever the first one is.
+constexpr bool has_drive(const char* dos_path) {
+  return dos_path[0] != '\0' && dos_path[1] == ':';
+}
 
 // `\` becomes `/`, and a leading drive ("C:") stands for the root: Linux has
 // one tree. "C:\CONFIG.SYS" is "/CONFIG.SYS", ".\CONFIG.SYS" "./CONFIG.SYS".

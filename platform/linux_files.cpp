@@ -11,6 +11,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/linux_system_call.h"
+#include "text/c_string.h"
 
 namespace tarnvale {
 
@@ -106,10 +107,10 @@ struct Entry {
 bool entry_of(const char* path, Entry& entry) {
   char parent[LINUX_PATH_SIZE];
   struct stat directory {};
-  if (!parent_directory(path, parent) || ::stat(parent, &directory) < 0) {
+  if (!parent_directory(path, parent) || ::fstatat(AT_FDCWD, parent, &directory, 0) < 0) {
     return false;
   }
-  const char* slash = std::strrchr(path, '/');
+  const char* slash = last_of(path, '/');
   entry = {directory.st_dev, directory.st_ino, slash == nullptr ? path : slash + 1};
   return true;
 }
@@ -117,7 +118,7 @@ bool entry_of(const char* path, Entry& entry) {
 bool same_entry(const char* path, const Entry& wanted) {
   Entry entry;
   return entry_of(path, entry) && entry.device == wanted.device && entry.inode == wanted.inode &&
-         std::strcmp(entry.name, wanted.name) == 0;
+         same_text(entry.name, wanted.name);
 }
 
 // The path a symbolic link at `link` leads to, taken relative to the link's
@@ -138,8 +139,14 @@ bool follow_once(const char (&link)[LINUX_PATH_SIZE], char (&next)[LINUX_PATH_SI
   if (!parent_directory(link, directory)) {
     return false;
   }
-  const int written = std::snprintf(next, LINUX_PATH_SIZE, "%s/%s", directory, target);
-  return written > 0 && written < static_cast<int>(LINUX_PATH_SIZE);
+  const std::size_t directory_length = text_length(directory);
+  if (directory_length + 1 + static_cast<std::size_t>(length) >= LINUX_PATH_SIZE) {
+    return false;
+  }
+  std::memcpy(next, directory, directory_length);
+  next[directory_length] = '/';
+  std::memcpy(next + directory_length + 1, target, static_cast<std::size_t>(length) + 1);
+  return true;
 }
 
 }  // namespace
@@ -201,7 +208,7 @@ ErrorCode LinuxFiles::create_exclusive(const char* path, FileHandle& file) {
 
 ErrorCode LinuxFiles::status_of_file(FileHandle file, FileStatus& status) {
   struct stat native {};
-  if (::fstat(file, &native) < 0) {
+  if (::fstatat(file, "", &native, AT_EMPTY_PATH) < 0) {
     return errno;
   }
   status = status_from(native);
@@ -231,7 +238,7 @@ ErrorCode LinuxFiles::resolves_through(const char* path, const char* name, bool&
   std::memcpy(current, start.text, sizeof(current));
   for (int depth = 0; depth < SYMBOLIC_LINK_LIMIT; ++depth) {
     struct stat native {};
-    if (::lstat(current, &native) < 0) {
+    if (::fstatat(AT_FDCWD, current, &native, AT_SYMLINK_NOFOLLOW) < 0) {
       return errno == ENOENT || errno == ENOTDIR ? 0 : errno;  // the chain ends here
     }
     char next[LINUX_PATH_SIZE];

@@ -2,14 +2,18 @@
 
 #include <cstring>
 
+#include "platform/dos_path.h"
+#include "text/c_string.h"
+#include "text/error_line.h"
+#include "tzconfig/block_io.h"
 #include "tzconfig/environment.h"
 #include "tzconfig/sibling_path.h"
+#include "tzconfig/text_copy.h"
 
 namespace tarnvale {
 
 namespace {
 
-constexpr std::size_t DRIVE_LENGTH = 2;
 constexpr char CONFIG_NAME[] = "\\CONFIG.SYS";
 constexpr char TEMPORARY_EXTENSION[] = "tp1";
 constexpr char BACKUP_EXTENSION[] = "snt";
@@ -18,7 +22,6 @@ constexpr char BACKUP_EXTENSION[] = "snt";
 constexpr int LOCK_WAIT_SECONDS = 30;
 constexpr char CHANGED_DURING_REWRITE[] = "Changed during the rewrite";
 constexpr unsigned SET_ID_BITS = 06000;
-constexpr std::size_t COPY_BLOCK_SIZE = std::size_t{64} * 1024;
 
 struct ConfigPaths {
   DosPath config;
@@ -49,7 +52,7 @@ const char* boot_drive_value(const char* const* environment) {
 // The boot drive's first two characters, then "\CONFIG.SYS".
 ConfigPaths paths_for(const char* boot_drive) {
   ConfigPaths paths{};
-  const std::size_t drive = strnlen(boot_drive, DRIVE_LENGTH);
+  const std::size_t drive = text_length_within(boot_drive, DRIVE_LENGTH);
   std::memcpy(paths.config.text, boot_drive, drive);
   std::memcpy(paths.config.text + drive, CONFIG_NAME, sizeof(CONFIG_NAME));
   paths.temporary = sibling_path(paths.config.text, TEMPORARY_EXTENSION);
@@ -173,7 +176,7 @@ ErrorCode finish_file(const Rewrite& rewrite, FileHandle file, ErrorCode error) 
 }
 
 // The rewritten copy, complete and on disk under the temporary name.
-bool write_new_copy(Rewrite& rewrite, const char* tz, char (&line)[LINE_BUFFER_SIZE]) {
+bool write_new_copy(Rewrite& rewrite, const char* tz) {
   Files& files = rewrite.files;
   const ConfigPaths& paths = rewrite.paths;
   FileHandle copy = NO_FILE;
@@ -182,7 +185,7 @@ bool write_new_copy(Rewrite& rewrite, const char* tz, char (&line)[LINE_BUFFER_S
     return false;
   }
   rewrite.temporary_made = true;
-  const CopyResult result = copy_replacing_tz(files, rewrite.config, copy, tz, line);
+  const CopyResult result = copy_replacing_tz(files, rewrite.config, copy, tz);
   if (const ErrorCode error = finish_file(rewrite, copy, result.error)) {
     const bool reading = result.outcome == CopyOutcome::read_failed;
     report(rewrite, reading ? paths.config : paths.temporary, error);
@@ -193,23 +196,19 @@ bool write_new_copy(Rewrite& rewrite, const char* tz, char (&line)[LINE_BUFFER_S
 
 // The open original's bytes, unchanged, from its first one.
 CopyResult copy_original(const Rewrite& rewrite, FileHandle to) {
-  Files& files = rewrite.files;
-  if (const ErrorCode error = files.rewind(rewrite.config)) {
+  if (const ErrorCode error = rewrite.files.rewind(rewrite.config)) {
     return {CopyOutcome::read_failed, error};
   }
-  static char block[COPY_BLOCK_SIZE];  // one rewrite at a time, off the stack
-  for (;;) {
-    std::size_t count = 0;
-    if (const ErrorCode error = files.read(rewrite.config, block, sizeof(block), count)) {
-      return {CopyOutcome::read_failed, error};
-    }
-    if (count == 0) {
-      return {};
-    }
-    if (const ErrorCode error = files.write(to, block, count)) {
-      return {CopyOutcome::write_failed, error};
-    }
+  const BlockCopy copy = copy_blocks(rewrite.files, rewrite.config, to);
+  switch (copy.failed) {
+    case CopySide::reading:
+      return {CopyOutcome::read_failed, copy.error};
+    case CopySide::writing:
+      return {CopyOutcome::write_failed, copy.error};
+    case CopySide::none:
+      break;
   }
+  return {};
 }
 
 // Where the file system has no hard links (FAT): a complete copy of the
@@ -329,8 +328,8 @@ void undo(const Rewrite& rewrite) {
 
 // The rewrite of the open CONFIG.SYS, step by step. Each step reports its own
 // failure; what this run made is undone here, in one place.
-void rewrite_open_config(Rewrite& rewrite, const char* tz, char (&line)[LINE_BUFFER_SIZE]) {
-  const bool installed = clear_temporary_path(rewrite) && write_new_copy(rewrite, tz, line) &&
+void rewrite_open_config(Rewrite& rewrite, const char* tz) {
+  const bool installed = clear_temporary_path(rewrite) && write_new_copy(rewrite, tz) &&
                          make_backup(rewrite) && sync_names(rewrite) &&
                          unchanged_since_open(rewrite) && install_copy(rewrite);
   if (!installed) {
@@ -340,28 +339,24 @@ void rewrite_open_config(Rewrite& rewrite, const char* tz, char (&line)[LINE_BUF
   (void)sync_names(rewrite);  // the rename on disk; reported, nothing to undo
 }
 
-void rewrite_config(Rewrite& rewrite, const char* tz, char (&line)[LINE_BUFFER_SIZE]) {
+void rewrite_config(Rewrite& rewrite, const char* tz) {
   if (!open_config(rewrite)) {
     return;
   }
-  rewrite_open_config(rewrite, tz, line);
+  rewrite_open_config(rewrite, tz);
   (void)rewrite.files.close(rewrite.config);
 }
 
 }  // namespace
 
 void report_file_error(std::FILE* err, const char* name, const char* text) {
-  if (name[0] != '\0') {
-    std::fprintf(err, "%s: ", name);
-  }
-  std::fprintf(err, "%s\n", text);
+  write_error_line(err, name, text);
 }
 
-void update_config_tz(Files& files, Process& process, const char* tz,
-                      char (&line)[LINE_BUFFER_SIZE], std::FILE* err) {
+void update_config_tz(Files& files, Process& process, const char* tz, std::FILE* err) {
   const char* const* environment = process.environment();
   const char* current = find_environment_value(environment, "TZ");
-  if (current != nullptr && std::strcmp(current, tz) == 0) {
+  if (current != nullptr && same_text(current, tz)) {
     return;
   }
   const char* boot_drive = boot_drive_value(environment);
@@ -380,7 +375,7 @@ void update_config_tz(Files& files, Process& process, const char* tz,
   Rewrite rewrite{files, paths, err, lock_error == 0};
   // A kill between the steps must not leave half a rewrite behind.
   (void)process.hold_signals();
-  rewrite_config(rewrite, tz, line);
+  rewrite_config(rewrite, tz);
   (void)process.release_signals();
   if (rewrite.locked) {
     (void)files.close(lock);

@@ -6,17 +6,15 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "tzconfig/text_copy.h"
 
 namespace tarnvale {
 
-// Rewrites CONFIG.SYS with `tz` (not empty, at most 131 characters), using
-// `line` as its line buffer. Every failure is reported on `err`, except that
+// Rewrites CONFIG.SYS with `tz` (not empty, at most 131 characters). Every
+// failure is reported on `err`, except that
 // a backup already present leaves the file alone in silence; CONFIG.SYS is
 // never left missing, torn or half-changed, and no other program's save of
 // it is ever lost.
-void update_config_tz(Files& files, Process& process, const char* tz,
-                      char (&line)[LINE_BUFFER_SIZE], std::FILE* err);
+void update_config_tz(Files& files, Process& process, const char* tz, std::FILE* err);
 
 // "<name>: <text>\n", or "<text>\n" for an empty name.
 void report_file_error(std::FILE* err, const char* name, const char* text);

@@ -1,6 +1,6 @@
 #include "tzconfig/environment.h"
 
-#include "platform/c_locale.h"
+#include "text/c_locale.h"
 
 namespace tarnvale {
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "platform/dos_path.h"
+#include "text/c_string.h"
+
 namespace tarnvale {
 
 namespace {
@@ -27,8 +30,8 @@ struct PathWriter {
 }  // namespace
 
 DosPath sibling_path(const char* path, const char* extension) {
-  const std::size_t whole = std::strlen(path);
-  const std::size_t drive_length = (whole >= 2 && path[1] == ':') ? 2 : 0;
+  const std::size_t whole = text_length(path);
+  const std::size_t drive_length = has_drive(path) ? DRIVE_LENGTH : 0;
   // The directory runs up to and including the last separator, so it ends
   // with one whenever it is not empty, and the base name holds none.
   std::size_t directory_end = drive_length;
@@ -40,7 +43,7 @@ DosPath sibling_path(const char* path, const char* extension) {
     }
   }
   separator = separator == '\0' ? DEFAULT_SEPARATOR : separator;
-  const char* dot = std::strrchr(path + directory_end, EXTENSION_MARK);
+  const char* dot = last_of(path + directory_end, EXTENSION_MARK);
   const std::size_t base_end = dot != nullptr ? static_cast<std::size_t>(dot - path) : whole;
 
   PathWriter writer;

@@ -1,9 +1,13 @@
 #include "tzconfig/text_copy.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
-#include "platform/c_locale.h"
+#include "text/c_locale.h"
+#include "text/c_string.h"
+#include "tzconfig/block_io.h"
 
 namespace tarnvale {
 
@@ -12,355 +16,282 @@ namespace {
 constexpr char CARRIAGE_RETURN = '\r';
 constexpr char LINE_FEED = '\n';
 constexpr char CTRL_Z = '\x1a';
-constexpr std::size_t CR_LF_LENGTH = 2;
+constexpr char CR_LF[] = {CARRIAGE_RETURN, LINE_FEED};
 constexpr char TZ_LINE_START[] = "SET TZ=";
 constexpr std::size_t TZ_LINE_START_LENGTH = sizeof(TZ_LINE_START) - 1;
-// Only the I/O blocks are large; pieces stay the unit of the text rules.
-constexpr std::size_t BLOCK_SIZE = std::size_t{256} * 1024;
-// Unchanged input this long is written from where it stands; shorter runs
-// are copied together into the output block.
-constexpr std::size_t DIRECT_WRITE_MINIMUM = BLOCK_SIZE / 4;
 
-// One copy at a time, so the blocks live here rather than on the stack.
-char input_block[BLOCK_SIZE];
-char output_block[BLOCK_SIZE];
+// Word-at-a-time search: eight bytes, lowest address in the lowest byte.
+constexpr std::size_t WORD = sizeof(std::uint64_t);
+constexpr std::uint64_t EACH_BYTE = 0x0101010101010101U;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080U;
+constexpr unsigned BITS_PER_BYTE = 8;
+// Every byte the reading rules look at (CR, LF, Ctrl-Z) is below this one.
+constexpr unsigned SPECIAL_BELOW = CTRL_Z + 1;
 
-bool starts_tz_line(const char* piece, std::size_t length) {
-  if (length < TZ_LINE_START_LENGTH || upper_case_letter(piece[0]) != TZ_LINE_START[0]) {
-    return false;
+constexpr std::uint64_t swap_bytes(std::uint64_t word) {
+  std::uint64_t swapped = 0;
+  for (std::size_t i = 0; i < WORD; ++i) {
+    swapped = (swapped << BITS_PER_BYTE) | ((word >> (BITS_PER_BYTE * i)) & 0xffU);
   }
-  for (std::size_t i = 1; i < TZ_LINE_START_LENGTH; ++i) {
-    if (upper_case_letter(piece[i]) != TZ_LINE_START[i]) {
-      return false;
+  return swapped;
+}
+
+std::uint64_t load_word(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, WORD);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = swap_bytes(word);
+  }
+  return word;
+}
+
+// Nonzero when a byte of `word` is below `limit` (at most 0x80): its lowest
+// high bit is then that of the first such byte (bits above it may be set for
+// bytes that are not).
+constexpr std::uint64_t first_byte_below(std::uint64_t word, unsigned limit) {
+  return (word - EACH_BYTE * limit) & ~word & HIGH_BITS;
+}
+
+bool is_special(char c) {
+  return c == CARRIAGE_RETURN || c == LINE_FEED || c == CTRL_Z;
+}
+
+// The first carriage return, line feed or Ctrl-Z in [begin, end), or end.
+// Sixteen bytes at a time are tested for a byte below Ctrl-Z, which in text
+// is nearly always the line end; a candidate is then checked by value.
+const char* find_special(const char* begin, const char* end) {
+  constexpr auto PAIR = static_cast<std::ptrdiff_t>(2 * WORD);
+  const char* at = begin;
+  while (end - at >= PAIR) {
+    const std::uint64_t low = first_byte_below(load_word(at), SPECIAL_BELOW);
+    const std::uint64_t high = first_byte_below(load_word(at + WORD), SPECIAL_BELOW);
+    if ((low | high) == 0) {
+      at += PAIR;
+      continue;
     }
+    const char* byte = low != 0 ? at + std::countr_zero(low) / BITS_PER_BYTE
+                                : at + WORD + std::countr_zero(high) / BITS_PER_BYTE;
+    if (is_special(*byte)) {
+      return byte;
+    }
+    at = byte + 1;  // a tab, a zero byte or another control character
   }
-  return true;
+  while (at < end && !is_special(*at)) {
+    ++at;
+  }
+  return at;
 }
 
-// The first `c` in [begin, end), or end.
-const char* find_byte(const char* begin, const char* end, char c) {
-  const void* found = std::memchr(begin, c, static_cast<std::size_t>(end - begin));
-  return found != nullptr ? static_cast<const char*>(found) : end;
-}
-
-// Collects the output and writes it a block at a time. Input bytes that go
-// out unchanged (most lines of a CR LF file) are written straight from the
-// reader's block, without a copy.
-struct TextWriter {
-  // The block is left as it is: nothing is read from it before it is written.
-  TextWriter(Files& owner, FileHandle to) : files(owner), file(to), block(output_block) {}
-  Files& files;
-  FileHandle file;
-  char* block;
-  std::size_t length = 0;
-  const char* verbatim = nullptr;  // in the reader's block
-  std::size_t verbatim_length = 0;
-  ErrorCode error = 0;
+// One copy: the reader's block, the place in it, and the output.
+struct TextCopy {
+  BlockReader reader;
+  BlockWriter writer;
+  const char* tz;
+  const char* at = nullptr;
+  const char* end = nullptr;
 };
 
-void write_out(TextWriter& writer, const char* data, std::size_t length) {
-  if (writer.error == 0 && length > 0) {
-    writer.error = writer.files.write(writer.file, data, length);
-  }
-}
-
-void flush_block(TextWriter& writer) {
-  write_out(writer, writer.block, writer.length);
-  writer.length = 0;
-}
-
-void copy_into_block(TextWriter& writer, const char* data, std::size_t length) {
-  while (length > 0) {
-    if (writer.length == BLOCK_SIZE) {
-      flush_block(writer);
-    }
-    const std::size_t run = std::min(length, BLOCK_SIZE - writer.length);
-    std::memcpy(writer.block + writer.length, data, run);
-    writer.length += run;
-    data += run;
-    length -= run;
-  }
-}
-
-// Puts the pending unchanged bytes in order before anything else goes out,
-// and before the reader's block is read over.
-void settle_verbatim(TextWriter& writer) {
-  if (writer.verbatim_length == 0) {
-    return;
-  }
-  if (writer.verbatim_length >= DIRECT_WRITE_MINIMUM) {
-    flush_block(writer);
-    write_out(writer, writer.verbatim, writer.verbatim_length);
-  } else {
-    copy_into_block(writer, writer.verbatim, writer.verbatim_length);
-  }
-  writer.verbatim_length = 0;
-}
-
-// Input bytes, in the reader's block, that go out unchanged.
-void pass_through(TextWriter& writer, const char* data, std::size_t length) {
-  if (writer.verbatim_length > 0 && writer.verbatim + writer.verbatim_length == data) {
-    writer.verbatim_length += length;
-    return;
-  }
-  settle_verbatim(writer);
-  writer.verbatim = data;
-  writer.verbatim_length = length;
-}
-
-void flush(TextWriter& writer) {
-  settle_verbatim(writer);
-  flush_block(writer);
-}
-
-// Bytes that need no translation.
-void append(TextWriter& writer, const char* data, std::size_t length) {
-  settle_verbatim(writer);
-  copy_into_block(writer, data, length);
-}
-
-void put(TextWriter& writer, char c) {
-  settle_verbatim(writer);
-  if (writer.length == BLOCK_SIZE) {
-    flush_block(writer);
-  }
-  writer.block[writer.length++] = c;
-}
-
-// Reads the file a block at a time.
-struct TextReader {
-  TextReader(Files& owner, FileHandle from, TextWriter& writer)
-      : files(owner), file(from), output(writer), block(input_block) {}
-  Files& files;
-  FileHandle file;
-  TextWriter& output;  // may still point into the block
-  char* block;
-  std::size_t position = 0;
-  std::size_t length = 0;
-  std::size_t next_ctrl_z = 0;  // in the block, or `length`; looked up anew once passed
-  ErrorCode error = 0;
-};
-
-// False at the end of the file or on a read error.
-bool has_byte(TextReader& reader) {
-  if (reader.position < reader.length) {
+// False at the end of the text or on a read error.
+bool has_byte(TextCopy& copy) {
+  if (copy.at < copy.end) {
     return true;
   }
-  if (reader.error != 0) {
+  settle_pending(copy.writer);  // it may point into the block about to be read over
+  if (!read_block(copy.reader)) {
     return false;
   }
-  settle_verbatim(reader.output);
-  reader.position = 0;
-  reader.length = 0;
-  reader.error = reader.files.read(reader.file, reader.block, BLOCK_SIZE, reader.length);
-  reader.next_ctrl_z = 0;
-  return reader.length > 0;
-}
-
-// A carriage return and a line feed next, both in the block.
-bool at_cr_lf(const TextReader& reader) {
-  return reader.length - reader.position >= 2 && reader.block[reader.position] == CARRIAGE_RETURN &&
-         reader.block[reader.position + 1] == LINE_FEED;
-}
-
-char next_byte(TextReader& reader) {
-  return reader.block[reader.position++];
-}
-
-// The piece's next character: a carriage return is dropped and the character
-// after it taken without test (so a Ctrl-Z may stand in a piece only there);
-// false at a Ctrl-Z, which ends the piece, or at the end of the text.
-bool next_character(TextReader& reader, char& c) {
-  if (!has_byte(reader)) {
-    return false;
-  }
-  c = next_byte(reader);
-  if (c == CARRIAGE_RETURN) {
-    if (!has_byte(reader)) {
-      return false;
-    }
-    c = next_byte(reader);
-  } else if (c == CTRL_Z) {
-    return false;
-  }
+  copy.at = copy.reader.data;
+  copy.end = copy.at + copy.reader.length;
   return true;
 }
 
-// How many of the next bytes, at most `room`, a piece takes as they are:
-// up to the next line feed, carriage return or Ctrl-Z.
-std::size_t ordinary_run(TextReader& reader, std::size_t room) {
-  if (reader.next_ctrl_z <= reader.position) {
-    const char* end = reader.block + reader.length;
-    reader.next_ctrl_z = static_cast<std::size_t>(
-        find_byte(reader.block + reader.position, end, CTRL_Z) - reader.block);
+// The next character of a piece by the reading rules: a carriage return is
+// dropped and the byte after it taken without test; false at a Ctrl-Z,
+// which ends the piece, or at the end of the text.
+bool next_character(TextCopy& copy, char& c) {
+  if (!has_byte(copy)) {
+    return false;
   }
-  const char* const start = reader.block + reader.position;
-  const char* stop = start + std::min(reader.next_ctrl_z - reader.position, room);
-  stop = find_byte(start, stop, LINE_FEED);
-  stop = find_byte(start, stop, CARRIAGE_RETURN);
-  return static_cast<std::size_t>(stop - start);
+  c = *copy.at++;
+  if (c == CARRIAGE_RETURN) {
+    if (!has_byte(copy)) {
+      return false;
+    }
+    c = *copy.at++;
+    return true;
+  }
+  return c != CTRL_Z;
 }
 
-// A line feed goes out as CR LF, and a Ctrl-Z never goes out at all, so that
-// no reader takes it for the end of the text.
-void write_character(TextWriter& writer, char c) {
-  if (c == LINE_FEED) {
-    put(writer, CARRIAGE_RETURN);
-    put(writer, LINE_FEED);
-  } else if (c != CTRL_Z) {
-    put(writer, c);
-  }
-}
-
-void write_text(TextWriter& writer, const char* text, std::size_t length) {
-  std::size_t plain = 0;  // where the bytes that need no translation begin
+// Characters out by the writing rules: a line feed as CR LF, never a Ctrl-Z.
+void write_characters(BlockWriter& writer, const char* text, std::size_t length) {
+  std::size_t plain = 0;  // where the characters that go out as they are begin
   for (std::size_t i = 0; i < length; ++i) {
     if (text[i] == LINE_FEED || text[i] == CTRL_Z) {
-      append(writer, text + plain, i - plain);
-      write_character(writer, text[i]);
+      put_bytes(writer, text + plain, i - plain);
+      if (text[i] == LINE_FEED) {
+        put_bytes(writer, CR_LF, sizeof(CR_LF));
+      }
       plain = i + 1;
     }
   }
-  append(writer, text + plain, length - plain);
+  put_bytes(writer, text + plain, length - plain);
 }
 
-// A piece on its way out. Its first characters wait in the line buffer until
-// they tell whether it is a SET TZ= line; then its characters go straight
-// out, or nowhere when the piece was replaced.
-struct Piece {
-  char* start;            // the line buffer
-  std::size_t count = 0;  // characters taken
-  bool decided = false;
+bool starts_tz_line(const char* first, std::size_t count) {
+  if (count < TZ_LINE_START_LENGTH) {
+    return false;
+  }
+  for (std::size_t i = 0; i < TZ_LINE_START_LENGTH; ++i) {
+    if (upper_case_letter(first[i]) != TZ_LINE_START[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A piece whose first byte is above Ctrl-Z and not an S (in either case) is
+// kept as it stands: that byte alone decides. (Any other start is read, up
+// to seven characters, to see.)
+bool kept_as_it_stands(char first) {
+  constexpr unsigned LOWER_CASE_BIT = 0x20;
+  const auto byte = static_cast<unsigned char>(first);
+  return byte > static_cast<unsigned char>(CTRL_Z) &&
+         (byte | LOWER_CASE_BIT) != static_cast<unsigned char>('s');
+}
+
+// How a piece begins, as far as its fate needs: its first characters are
+// read (and held here) only when they could be "SET TZ=".
+struct PieceStart {
+  bool exists = true;  // false: the end of the text, or a Ctrl-Z first in a piece
   bool replaced = false;
+  bool ended = false;                // the piece ended among the characters held
+  char first[TZ_LINE_START_LENGTH];  // NOLINT: only `count` of them are read
+  std::size_t count = 0;             // characters held, not yet written
 };
 
-// Settles the piece's fate once its first characters are known; a SET TZ=
-// piece is replaced by the new line, with the old value and all after it.
-// `first`: the piece's first `known` characters.
-void decide(Piece& piece, TextWriter& writer, const char* tz, const char* first,
-            std::size_t known) {
-  piece.decided = true;
-  piece.replaced = starts_tz_line(first, known);
-  if (piece.replaced) {
-    write_text(writer, TZ_LINE_START, TZ_LINE_START_LENGTH);
-    write_text(writer, tz, std::strlen(tz));
-    write_character(writer, LINE_FEED);
+// The fate of the piece that begins here, decided from its first characters.
+PieceStart start_piece(TextCopy& copy) {
+  PieceStart start;
+  if (!has_byte(copy)) {
+    start.exists = false;
+    return start;
   }
-}
-
-// The usual case: the piece's start stands whole in its first run, so its
-// fate is settled from the run itself.
-bool starts_in(const Piece& piece, std::size_t run_length) {
-  return !piece.decided && piece.count == 0 && run_length >= TZ_LINE_START_LENGTH;
-}
-
-// Takes characters of the piece into the line buffer until its start is
-// known; true once the piece's fate is settled.
-bool gather_start(Piece& piece, TextWriter& writer, const char* tz, const char*& characters,
-                  std::size_t& length) {
-  const std::size_t waiting = std::min(length, TZ_LINE_START_LENGTH - piece.count);
-  std::memcpy(piece.start + piece.count, characters, waiting);
-  piece.count += waiting;
-  characters += waiting;
-  length -= waiting;
-  if (piece.count < TZ_LINE_START_LENGTH) {
-    return false;
+  if (kept_as_it_stands(*copy.at)) {
+    return start;
   }
-  decide(piece, writer, tz, piece.start, piece.count);
-  if (!piece.replaced) {
-    write_text(writer, piece.start, piece.count);
-  }
-  return true;
-}
-
-// Takes a run of ordinary characters, which need no translation.
-void take_run(Piece& piece, TextWriter& writer, const char* tz, const char* run,
-              std::size_t length) {
-  if (starts_in(piece, length)) {
-    decide(piece, writer, tz, run, length);
-  } else if (!piece.decided && !gather_start(piece, writer, tz, run, length)) {
-    return;
-  }
-  piece.count += length;
-  if (!piece.replaced) {
-    pass_through(writer, run, length);
-  }
-}
-
-// Takes one character that follows a run: a line feed, or one after a
-// carriage return.
-void take_character(Piece& piece, TextWriter& writer, const char* tz, char c) {
-  const char* characters = &c;
-  std::size_t length = 1;
-  if (!piece.decided && !gather_start(piece, writer, tz, characters, length)) {
-    return;
-  }
-  piece.count += length;
-  if (!piece.replaced && length == 1) {
-    write_character(writer, c);
-  }
-}
-
-// Copies one piece: up to PIECE_LIMIT characters, ending after a line feed.
-// Whole runs of ordinary characters move at once. False when there was none:
-// the end of the text, or a Ctrl-Z first in a piece.
-bool copy_piece(TextReader& reader, TextWriter& writer, const char* tz, char* line) {
-  Piece piece{line};
-  bool goes_on = true;
-  while (goes_on && piece.count < PIECE_LIMIT) {
-    const std::size_t run = ordinary_run(reader, PIECE_LIMIT - piece.count);
-    const char* const at = reader.block + reader.position;
-    reader.position += run;
-    if (piece.count + run < PIECE_LIMIT && at_cr_lf(reader) &&
-        (piece.decided || starts_in(piece, run))) {
-      // The usual line: a run, then CR LF. The carriage return goes, the line
-      // feed ends the piece and goes out as CR LF again: the input's bytes.
-      if (!piece.decided) {
-        decide(piece, writer, tz, at, run);
-      }
-      piece.count += run + 1;
-      if (!piece.replaced) {
-        pass_through(writer, at, run + CR_LF_LENGTH);
-      }
-      reader.position += CR_LF_LENGTH;
-      break;
+  char c = '\0';
+  while (start.count < TZ_LINE_START_LENGTH && !start.ended) {
+    if (!next_character(copy, c)) {
+      start.ended = true;
+    } else {
+      start.first[start.count++] = c;
+      start.ended = c == LINE_FEED;
     }
-    take_run(piece, writer, tz, at, run);
-    char c = '\0';
-    if (piece.count == PIECE_LIMIT || !next_character(reader, c)) {
-      break;
+  }
+  start.exists = start.count > 0 || !start.ended;
+  start.replaced = starts_tz_line(start.first, start.count);
+  return start;
+}
+
+// Moves the rest of a piece of which `taken` characters are read (or drops
+// it, when the piece was replaced) up to the piece's end: after a line feed,
+// at PIECE_LIMIT characters, at a Ctrl-Z, or at the end of the text. Then
+// every piece after it that is kept as it stands, so that ordinary lines move
+// in runs: their characters and CR LF line ends go out as they stand, and a
+// bare line feed gains its carriage return as its line goes.
+void move_pieces(TextCopy& copy, std::size_t taken, bool kept) {
+  BlockWriter& writer = copy.writer;
+  const char* run = copy.at;  // kept input not yet passed on, up to copy.at
+  const auto pass_run = [&] {
+    if (kept) {
+      pass_through(writer, run, static_cast<std::size_t>(copy.at - run));
     }
-    take_character(piece, writer, tz, c);
-    goes_on = c != LINE_FEED;
+  };
+  while (taken < PIECE_LIMIT) {
+    if (copy.at == copy.end) {
+      pass_run();
+      if (writer.error != 0 || !has_byte(copy)) {
+        return;
+      }
+      run = copy.at;
+    }
+    const char* limit =
+        copy.at + std::min(static_cast<std::size_t>(copy.end - copy.at), PIECE_LIMIT - taken);
+    const char* special = find_special(copy.at, limit);
+    taken += static_cast<std::size_t>(special - copy.at);
+    copy.at = special;
+    if (special == limit) {
+      continue;  // the piece's limit, or the block's end
+    }
+    const bool line_feed = *special == LINE_FEED;
+    if (line_feed || (special + 1 < copy.end && std::memcmp(special, CR_LF, sizeof(CR_LF)) == 0)) {
+      copy.at = special + (line_feed ? 1 : sizeof(CR_LF));
+      if (kept && line_feed) {
+        put_line(writer, run, static_cast<std::size_t>(special - run));
+        run = copy.at;
+      }
+      if (copy.at == copy.end || !kept_as_it_stands(*copy.at)) {
+        pass_run();
+        return;
+      }
+      if (!kept) {  // the next piece is kept, from here
+        kept = true;
+        run = copy.at;
+      }
+      taken = 0;
+      continue;
+    }
+    // A Ctrl-Z, or a carriage return before anything but a line feed.
+    pass_run();
+    ++copy.at;
+    if (*special == CTRL_Z || !has_byte(copy)) {
+      return;
+    }
+    const char c = *copy.at++;  // after a carriage return: taken without test
+    ++taken;
+    if (kept) {
+      write_characters(writer, &c, 1);
+    }
+    if (c == LINE_FEED) {
+      return;
+    }
+    run = copy.at;
   }
-  if (piece.count == 0) {
-    return false;
+  pass_run();
+}
+
+// Copies the text, piece by piece.
+void copy_text(TextCopy& copy) {
+  while (copy.writer.error == 0) {
+    const PieceStart start = start_piece(copy);
+    if (!start.exists) {
+      return;
+    }
+    if (start.replaced) {
+      write_characters(copy.writer, TZ_LINE_START, TZ_LINE_START_LENGTH);
+      write_characters(copy.writer, copy.tz, text_length(copy.tz));
+      put_bytes(copy.writer, CR_LF, sizeof(CR_LF));
+    } else if (start.count > 0) {
+      write_characters(copy.writer, start.first, start.count);
+    }
+    if (!start.ended) {
+      move_pieces(copy, start.count, !start.replaced);
+    }
   }
-  if (!piece.decided) {  // shorter than "SET TZ=": never replaced
-    decide(piece, writer, tz, piece.start, piece.count);
-    write_text(writer, piece.start, piece.count);
-  }
-  return true;
 }
 
 }  // namespace
 
-bool is_tz_line(const char* piece, std::size_t length) {
-  return starts_tz_line(piece, length);
-}
-
-CopyResult copy_replacing_tz(Files& files, FileHandle from, FileHandle to, const char* tz,
-                             char (&line)[LINE_BUFFER_SIZE]) {
-  TextWriter writer(files, to);
-  TextReader reader(files, from, writer);
-  while (writer.error == 0 && copy_piece(reader, writer, tz, line)) {
+CopyResult copy_replacing_tz(Files& files, FileHandle from, FileHandle to, const char* tz) {
+  TextCopy copy{BlockReader{files, from}, BlockWriter{files, to}, tz};
+  copy_text(copy);
+  flush(copy.writer);
+  if (copy.reader.error != 0) {
+    return {CopyOutcome::read_failed, copy.reader.error};
   }
-  flush(writer);
-  if (reader.error != 0) {
-    return {CopyOutcome::read_failed, reader.error};
-  }
-  if (writer.error != 0) {
-    return {CopyOutcome::write_failed, writer.error};
+  if (copy.writer.error != 0) {
+    return {CopyOutcome::write_failed, copy.writer.error};
   }
   return {};
 }

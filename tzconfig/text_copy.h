@@ -8,8 +8,9 @@
 
 namespace tarnvale {
 
-inline constexpr std::size_t LINE_BUFFER_SIZE = 1024;
-inline constexpr std::size_t PIECE_LIMIT = LINE_BUFFER_SIZE - 1;  // characters per piece
+// A piece of the text is at most this many characters, ending after a line
+// feed or at the limit.
+inline constexpr std::size_t PIECE_LIMIT = 1023;
 
 enum class CopyOutcome { copied, read_failed, write_failed };
 
@@ -18,14 +19,10 @@ struct CopyResult {
   ErrorCode error = 0;
 };
 
-// Copies `from` to `to` piece by piece, `line` holding a piece's first
-// characters; a piece whose first seven characters read "SET TZ=" (letters in
-// any case) becomes "SET TZ=<tz>\n". Writes everything it copied before it
-// returns `copied`.
-CopyResult copy_replacing_tz(Files& files, FileHandle from, FileHandle to, const char* tz,
-                             char (&line)[LINE_BUFFER_SIZE]);
-
-// True when a piece of `length` characters is a SET TZ= line.
-bool is_tz_line(const char* piece, std::size_t length);
+// Copies `from`, from its position on, to `to` piece by piece; a piece whose
+// first seven characters read "SET TZ=" (letters in any case) becomes
+// "SET TZ=<tz>\n". Everything it copied is written before it returns
+// `copied`; on a failure an unknown part of the copy is.
+CopyResult copy_replacing_tz(Files& files, FileHandle from, FileHandle to, const char* tz);
 
 }  // namespace tarnvale

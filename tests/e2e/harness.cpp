@@ -39,10 +39,15 @@ std::string read_all(std::FILE* file) {
   return text;
 }
 
-std::vector<std::string> with_sanitizer_settings(std::vector<std::string> environment) {
+// The sanitizers' settings of the test run; under strace without the leak
+// check, which cannot work in a traced process.
+std::vector<std::string> with_sanitizer_settings(std::vector<std::string> environment,
+                                                 bool traced) {
   for (const char* name : PASSED_THROUGH) {
     if (const char* value = std::getenv(name)) {
-      environment.push_back(std::string(name) + "=" + value);
+      const bool asan = std::strcmp(name, "ASAN_OPTIONS") == 0;
+      environment.push_back(std::string(name) + "=" + value +
+                            (traced && asan ? ":detect_leaks=0" : ""));
     }
   }
   return environment;
@@ -105,7 +110,8 @@ StartedRun start_tarnvale(const std::vector<std::string>& arguments, const RunSe
   }
   argv_texts.push_back(TARNVALE_BINARY);
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env_texts = with_sanitizer_settings(settings.environment);
+  std::vector<std::string> env_texts =
+      with_sanitizer_settings(settings.environment, !settings.strace.empty());
   std::vector<char*> argv = pointers_to(argv_texts);
   std::vector<char*> envp = pointers_to(env_texts);
   StartedRun run;

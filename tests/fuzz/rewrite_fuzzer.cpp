@@ -17,13 +17,28 @@ using tarnvale::fuzzing::check;
 
 constexpr std::size_t TZ_LIMIT = 131;
 
+// Its own A-Z rule, not the program's.
+bool is_tz_line(const std::string& piece) {
+  static const char start[] = "SET TZ=";
+  if (piece.size() < 7) {
+    return false;
+  }
+  for (std::size_t i = 0; i < 7; ++i) {
+    const char c = piece[i] >= 'a' && piece[i] <= 'z' ? static_cast<char>(piece[i] - 32) : piece[i];
+    if (c != start[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The text rules, one character at a time.
 std::string model_copy(const std::string& in, const std::string& tz) {
   std::string out;
   std::size_t i = 0;
   for (;;) {
     std::string piece;
-    while (piece.size() < tarnvale::PIECE_LIMIT && i < in.size()) {
+    while (piece.size() < 1023 && i < in.size()) {
       char c = in[i++];
       if (c == '\x1a') {
         break;
@@ -42,7 +57,7 @@ std::string model_copy(const std::string& in, const std::string& tz) {
     if (piece.empty()) {
       return out;
     }
-    if (tarnvale::is_tz_line(piece.data(), piece.size())) {
+    if (is_tz_line(piece)) {
       piece = "SET TZ=" + tz + "\n";
     }
     for (char c : piece) {
@@ -85,9 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarnvale::FileHandle to = tarnvale::NO_FILE;
   check(files.open_for_reading("in", from) == 0 && files.create_exclusive("out", to) == 0,
         "opened");
-  char line[tarnvale::LINE_BUFFER_SIZE];
-  const tarnvale::CopyResult result =
-      tarnvale::copy_replacing_tz(files, from, to, tz.c_str(), line);
+  const tarnvale::CopyResult result = tarnvale::copy_replacing_tz(files, from, to, tz.c_str());
   check(result.outcome == tarnvale::CopyOutcome::copied, "copied");
   const std::string output = files.data("out");
   check(output == model_copy(input, tz), "copy matches the model");

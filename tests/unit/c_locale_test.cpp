@@ -1,4 +1,4 @@
-#include "platform/c_locale.h"
+#include "text/c_locale.h"
 
 #include <gtest/gtest.h>
 

@@ -96,9 +96,8 @@ class DoubleDisk final : public Disk {
     }
   }
   std::string rewrite() override {
-    char line[LINE_BUFFER_SIZE];
     MemoryStream err;
-    update_config_tz(platform_.files, platform_.process, "PST", line, err.file());
+    update_config_tz(platform_.files, platform_.process, "PST", err.file());
     return err.text();
   }
   std::string listing() override { return platform_.files.listing(); }
@@ -158,10 +157,9 @@ class RealDisk final : public Disk {
   std::string rewrite() override {
     LinuxFiles files;
     LinuxProcess process(BOOT_HERE);
-    char line[LINE_BUFFER_SIZE];
     MemoryStream err;
     const auto start = std::chrono::steady_clock::now();
-    update_config_tz(files, process, "PST", line, err.file());
+    update_config_tz(files, process, "PST", err.file());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     return err.text();
   }

@@ -24,9 +24,8 @@ std::string rewrite(FakePlatform& platform, const char* tz = "PST") {
   if (platform.process.environment_entries.empty()) {
     platform.process.environment_entries = {"SYSTEM_INI=."};
   }
-  char line[LINE_BUFFER_SIZE];
   MemoryStream err;
-  update_config_tz(platform.files, platform.process, tz, line, err.file());
+  update_config_tz(platform.files, platform.process, tz, err.file());
   return err.text();
 }
 

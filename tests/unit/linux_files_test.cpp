@@ -217,9 +217,8 @@ TEST(LinuxFiles, MapsTheSystemsErrorsToTheAnswersOfMissingFeatures) {
 std::string rewrite_here(const char* tz = "PST") {
   LinuxFiles files;
   LinuxProcess process(BOOT_HERE);
-  char line[LINE_BUFFER_SIZE];
   MemoryStream err;
-  update_config_tz(files, process, tz, line, err.file());
+  update_config_tz(files, process, tz, err.file());
   return err.text();
 }
 

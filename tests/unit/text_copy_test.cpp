@@ -23,8 +23,7 @@ std::string copy_of(const std::string& input, std::size_t block = 65536) {
   FileHandle to = NO_FILE;
   EXPECT_EQ(files.open_for_reading("in", from), 0);
   EXPECT_EQ(files.create_exclusive("out", to), 0);
-  char line[LINE_BUFFER_SIZE];
-  const CopyResult result = copy_replacing_tz(files, from, to, "PST", line);
+  const CopyResult result = copy_replacing_tz(files, from, to, "PST");
   EXPECT_EQ(result.outcome, CopyOutcome::copied);
   return files.data("out");
 }
@@ -121,8 +120,7 @@ TEST_P(SaysWhichSideFailed, WithTheSystemsError) {
   ASSERT_EQ(files.open_for_reading("in", from), 0);
   ASSERT_EQ(files.create_exclusive("out", to), 0);
   files.faults = {GetParam().fault};
-  char line[LINE_BUFFER_SIZE];
-  const CopyResult result = copy_replacing_tz(files, from, to, "PST", line);
+  const CopyResult result = copy_replacing_tz(files, from, to, "PST");
   EXPECT_EQ(result.outcome, GetParam().outcome);
   EXPECT_EQ(result.error, GetParam().fault.error);
 }

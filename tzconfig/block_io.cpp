@@ -1,0 +1,115 @@
+#include "tzconfig/block_io.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace tarnvale {
+
+namespace {
+
+// Unchanged input this long is written from where it stands; shorter runs
+// are copied together into the output block.
+constexpr std::size_t DIRECT_WRITE_MINIMUM = IO_BLOCK_SIZE / 4;
+char input_block[IO_BLOCK_SIZE + BLOCK_SLACK];
+char output_block[IO_BLOCK_SIZE + BLOCK_SLACK];
+
+void write_out(BlockWriter& writer, const char* data, std::size_t length) {
+  if (writer.error == 0 && length > 0) {
+    writer.error = writer.files.write(writer.file, data, length);
+  }
+}
+
+void flush_block(BlockWriter& writer) {
+  write_out(writer, output_block, writer.length);
+  writer.length = 0;
+}
+
+// Input bytes, a step at a time: short runs are the usual case, and both
+// blocks have room for the last step.
+void copy_steps(char* to, const char* from, std::size_t length) {
+  for (std::size_t done = 0; done < length; done += COPY_STEP) {
+    std::memcpy(to + done, from + done, COPY_STEP);
+  }
+}
+
+// `from_input`: the bytes stand in the reader's block, which has slack.
+void copy_into_block(BlockWriter& writer, const char* data, std::size_t length, bool from_input) {
+  while (length > 0) {
+    if (writer.length == IO_BLOCK_SIZE) {
+      flush_block(writer);
+    }
+    const std::size_t run = std::min(length, IO_BLOCK_SIZE - writer.length);
+    if (from_input) {
+      copy_steps(output_block + writer.length, data, run);
+    } else {
+      std::memcpy(output_block + writer.length, data, run);
+    }
+    writer.length += run;
+    data += run;
+    length -= run;
+  }
+}
+
+}  // namespace
+
+char* output_storage() {
+  return output_block;
+}
+
+bool read_block(BlockReader& reader) {
+  if (reader.error != 0) {
+    return false;
+  }
+  reader.data = input_block;
+  reader.error = reader.files.read(reader.file, input_block, IO_BLOCK_SIZE, reader.length);
+  return reader.length > 0;
+}
+
+void settle_pending(BlockWriter& writer) {
+  if (writer.pending_length >= DIRECT_WRITE_MINIMUM) {
+    flush_block(writer);
+    write_out(writer, writer.pending, writer.pending_length);
+  } else if (writer.pending_length > 0) {
+    copy_into_block(writer, writer.pending, writer.pending_length, true);
+  }
+  writer.pending_length = 0;
+}
+
+void start_pending(BlockWriter& writer, const char* data, std::size_t length) {
+  settle_pending(writer);
+  writer.pending = data;
+  writer.pending_length = length;
+}
+
+void put_bytes(BlockWriter& writer, const char* data, std::size_t length) {
+  if (length == 0) {
+    return;  // the pending input may still grow
+  }
+  settle_pending(writer);
+  copy_into_block(writer, data, length, false);
+}
+
+void put_line_slowly(BlockWriter& writer, const char* data, std::size_t length) {
+  static constexpr char LINE_END[] = {'\r', '\n'};
+  settle_pending(writer);
+  copy_into_block(writer, data, length, true);
+  copy_into_block(writer, LINE_END, sizeof(LINE_END), false);
+}
+
+void flush(BlockWriter& writer) {
+  settle_pending(writer);
+  flush_block(writer);
+}
+
+BlockCopy copy_blocks(Files& files, FileHandle from, FileHandle to) {
+  BlockReader reader{files, from};
+  while (read_block(reader)) {
+    if (const ErrorCode error = files.write(to, reader.data, reader.length)) {
+      return {CopySide::writing, error};
+    }
+  }
+  return reader.error != 0 ? BlockCopy{CopySide::reading, reader.error} : BlockCopy{};
+}
+
+}  // namespace tarnvale

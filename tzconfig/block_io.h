@@ -1,0 +1,93 @@
+// The file I/O under the text copy: a reader and a writer of large blocks,
+// so that the text rules see bytes in memory and the system sees few calls.
+// Their blocks are the process's own (one copy runs at a time), off the
+// stack.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace tarnvale {
+
+inline constexpr std::size_t IO_BLOCK_SIZE = std::size_t{256} * 1024;
+// Short runs of input move sixteen bytes at a time.
+inline constexpr std::size_t COPY_STEP = 16;
+// Bytes past the end of each block that may be read and written: code that
+// moves several bytes at a time may touch them, and never uses what it finds.
+inline constexpr std::size_t BLOCK_SLACK = COPY_STEP;
+
+// The output block, which the writer fills.
+char* output_storage();
+
+struct BlockReader {
+  Files& files;
+  FileHandle file;
+  const char* data = nullptr;  // the block last read: data[0] to data[length - 1]
+  std::size_t length = 0;
+  ErrorCode error = 0;
+};
+
+// Reads the next block from the file's position. False at the end of the
+// file or on a failure, which stays in `error`.
+bool read_block(BlockReader& reader);
+
+struct BlockWriter {
+  Files& files;
+  FileHandle file;
+  char* block = output_storage();
+  std::size_t length = 0;  // bytes collected in the block
+  // Unchanged input, in the reader's block, not yet placed.
+  const char* pending = nullptr;
+  std::size_t pending_length = 0;
+  ErrorCode error = 0;  // the first failed write; nothing is written after it
+};
+
+// Starts a new stretch of pending input bytes; pass_through's slow half.
+void start_pending(BlockWriter& writer, const char* data, std::size_t length);
+
+// Input bytes, in the reader's block, that go out unchanged. Many of them in
+// a row are written from where they stand; fewer are copied with the rest.
+inline void pass_through(BlockWriter& writer, const char* data, std::size_t length) {
+  if (writer.pending_length > 0 && writer.pending + writer.pending_length == data) {
+    writer.pending_length += length;
+  } else {
+    start_pending(writer, data, length);
+  }
+}
+// Bytes of the output's own.
+void put_bytes(BlockWriter& writer, const char* data, std::size_t length);
+// put_line's slow half: pending input first, or a block nearly full.
+void put_line_slowly(BlockWriter& writer, const char* data, std::size_t length);
+
+// Input bytes, in the reader's block, then a CR LF of the output's own: the
+// line of a bare line feed, which cannot go out as it stands.
+inline void put_line(BlockWriter& writer, const char* data, std::size_t length) {
+  if (writer.pending_length != 0 || writer.length + length + BLOCK_SLACK > IO_BLOCK_SIZE) {
+    put_line_slowly(writer, data, length);
+    return;
+  }
+  char* to = writer.block + writer.length;
+  for (std::size_t done = 0; done < length; done += COPY_STEP) {
+    std::memcpy(to + done, data + done, COPY_STEP);
+  }
+  to[length] = '\r';
+  to[length + 1] = '\n';
+  writer.length += length + 2;
+}
+// Places the pending input bytes, before the reader's block is read over.
+void settle_pending(BlockWriter& writer);
+// Writes everything collected.
+void flush(BlockWriter& writer);
+
+// The whole of the file `from`, from its position on, appended to `to`: the
+// first failure, and on which side.
+enum class CopySide { none, reading, writing };
+struct BlockCopy {
+  CopySide failed = CopySide::none;
+  ErrorCode error = 0;
+};
+BlockCopy copy_blocks(Files& files, FileHandle from, FileHandle to);
+
+}  // namespace tarnvale
