@@ -408,6 +408,7 @@ ErrorCode FakeFiles::write(FileHandle file, const char* data, std::size_t length
   }
   open->file->data.append(data, length);
   open->file->modified = ++clock_;
+  write_lengths.push_back(length);
   return 0;
 }
 

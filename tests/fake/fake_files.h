@@ -73,7 +73,8 @@ class FakeFiles final : public Files {
   // operation fails with EIO and changes nothing. 0: never.
   int crash_after = 0;
   int file_operations = 0;
-  int last_lock_wait = 0;  // seconds the last lock_directory_of would wait
+  int last_lock_wait = 0;                  // seconds the last lock_directory_of would wait
+  std::vector<std::size_t> write_lengths;  // of every write that went through
 
   FakeDisk names;
 

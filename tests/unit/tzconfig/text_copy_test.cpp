@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/fake/fake_files.h"
+#include "tests/model/dos_text_model.h"
 
 namespace tarnvale {
 namespace {
@@ -102,6 +103,65 @@ TEST(TextCopy, CopiesAFileLargerThanItsBlocksReadInOddSizes) {
   for (const std::size_t block : {std::size_t{65536}, std::size_t{4093}, std::size_t{1}}) {
     EXPECT_EQ(copy_of(input, block), expected) << block;
   }
+}
+
+// What the rules look at, coming after ordinary lines at every offset of a
+// stretch of 64 bytes (the copy moves ordinary text many bytes at a time), at
+// a line's start and inside a line, and at each edge of a read block.
+TEST(TextCopy, WhatTheRulesLookAtIsSeenAtEveryOffsetAndAcrossEveryBlockEdge) {
+  const std::string special[] = {
+      "\x1aREM behind the Ctrl-Z\r\n",
+      "\rx lone carriage return\r\n",
+      "bare line feed\n",
+      "\n",
+      std::string(1100, 'l') + "\r\n",
+      "SET TZ=OLD\r\n",
+      "set tz=lower\n",
+      "\r\r\n",
+      "\r\x1a\r\n",
+      std::string("zero\0byte\r\n", 12),
+      "\ttab\r\n",
+      "\r",
+  };
+  const std::string after = "REM after\r\n";
+  const std::string lines =
+      "DEVICE=C:\\OS2\\BOOT\\FIRST.SYS /A\r\nDEVICE=C:\\OS2\\BOOT\\SECOND.SYS /B\r\n";
+  ASSERT_GE(lines.size(), 64U);
+  for (const std::string& thing : special) {
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+      // At the start of a line after lines + offset bytes, and inside a line.
+      const std::string texts[] = {
+          lines + "REM" + std::string(offset, 'o') + "\r\n" + thing + after,
+          lines + "REM" + std::string(offset, 'o') + thing + after};
+      for (const std::string& text : texts) {
+        const std::size_t at = text.size() - thing.size() - after.size();
+        const std::string expected = model::rewritten(text, "PST");
+        for (const std::size_t block : {std::size_t{65536}, at - 1, at, at + 1, at + 2}) {
+          EXPECT_EQ(copy_of(text, block), expected) << "offset " << offset << ", block " << block;
+        }
+      }
+    }
+  }
+}
+
+// A long stretch of unchanged input goes out from where it stands, in one
+// write, after what the output block held before it.
+TEST(TextCopy, ALongUnchangedStretchIsWrittenFromTheInputBlockItself) {
+  std::string text = "SET TZ=OLD\r\n";
+  while (text.size() < 200000) {
+    text += "DEVICE=C:\\OS2\\BOOT\\DRIVER.SYS /OPTION\r\n";
+  }
+  CallLog log;
+  FakeFiles files(log);
+  files.put("in", text);
+  files.read_block = 1 << 20;
+  FileHandle from = NO_FILE;
+  FileHandle to = NO_FILE;
+  ASSERT_EQ(files.open_for_reading("in", from), 0);
+  ASSERT_EQ(files.create_exclusive("out", to), 0);
+  ASSERT_EQ(copy_replacing_tz(files, from, to, "PST").outcome, CopyOutcome::copied);
+  EXPECT_EQ(files.data("out"), model::rewritten(text, "PST"));
+  EXPECT_EQ(files.write_lengths, (std::vector<std::size_t>{12, text.size() - 12}));
 }
 
 struct FailureCase {

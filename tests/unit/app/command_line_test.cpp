@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"-s 7"}, {420, 420, "", "", false, NIST}},   // leading blank skipped
         ParseCase{{"-s8x9"}, {480, 480, "", "", false, NIST}},  // digits up to the first non-digit
         ParseCase{{"-sx"}, {0, 0, "", "", false, NIST}},
+        ParseCase{{"-s+"}, {0, 0, "", "", false, NIST}},  // a sign alone reads as 0
+        ParseCase{{"-s-"}, {0, 0, "", "", false, NIST}},
         ParseCase{{"-s65544"}, {480, 480, "", "", false, NIST}},    // 65536 + 8
         ParseCase{{"-s-1000"}, {5536, 5536, "", "", false, NIST}},  // -60000 held in 16 bits
         ParseCase{{"-s32768"}, {0, 0, "", "", false, NIST}},        // -32768 hours: 0 in 16 bits

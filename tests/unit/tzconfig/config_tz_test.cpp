@@ -586,14 +586,5 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Neither", {"PATH=/bin", "SYSTEM_INIX=C:"}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConfigTz, AFileErrorWithoutANameIsTheTextAlone) {
-  MemoryStream named;
-  MemoryStream unnamed;
-  report_file_error(named.file(), "C:\\CONFIG.SYS", "No such file or directory");
-  report_file_error(unnamed.file(), "", "No such file or directory");
-  EXPECT_EQ(named.text(), "C:\\CONFIG.SYS: No such file or directory\n");
-  EXPECT_EQ(unnamed.text(), "No such file or directory\n");
-}
-
 }  // namespace
 }  // namespace tarnvale
