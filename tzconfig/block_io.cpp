@@ -58,11 +58,12 @@ char* output_storage() {
 }
 
 bool read_block(BlockReader& reader) {
-  if (reader.error != 0) {
+  if (reader.error != 0 || reader.ended) {
     return false;
   }
   reader.data = input_block;
   reader.error = reader.files.read(reader.file, input_block, IO_BLOCK_SIZE, reader.length);
+  reader.ended = reader.error == 0 && reader.length == 0;
   return reader.length > 0;
 }
 

@@ -27,10 +27,11 @@ struct BlockReader {
   const char* data = nullptr;  // the block last read: data[0] to data[length - 1]
   std::size_t length = 0;
   ErrorCode error = 0;
+  bool ended = false;  // the end of the file was read
 };
 
 // Reads the next block from the file's position. False at the end of the
-// file or on a failure, which stays in `error`.
+// file or on a failure, which stays in `error`; no read is made after either.
 bool read_block(BlockReader& reader);
 
 struct BlockWriter {

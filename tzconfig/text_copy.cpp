@@ -25,22 +25,19 @@ constexpr std::size_t WORD = sizeof(std::uint64_t);
 constexpr std::uint64_t EACH_BYTE = 0x0101010101010101U;
 constexpr std::uint64_t HIGH_BITS = 0x8080808080808080U;
 constexpr unsigned BITS_PER_BYTE = 8;
+constexpr int BITS_PER_BYTE_COUNT = 8;  // as std::countr_zero counts
 // Every byte the reading rules look at (CR, LF, Ctrl-Z) is below this one.
 constexpr unsigned SPECIAL_BELOW = CTRL_Z + 1;
-
-constexpr std::uint64_t swap_bytes(std::uint64_t word) {
-  std::uint64_t swapped = 0;
-  for (std::size_t i = 0; i < WORD; ++i) {
-    swapped = (swapped << BITS_PER_BYTE) | ((word >> (BITS_PER_BYTE * i)) & 0xffU);
-  }
-  return swapped;
-}
 
 std::uint64_t load_word(const char* bytes) {
   std::uint64_t word = 0;
   std::memcpy(&word, bytes, WORD);
   if constexpr (std::endian::native == std::endian::big) {
-    word = swap_bytes(word);
+    std::uint64_t swapped = 0;
+    for (std::size_t i = 0; i < WORD; ++i) {
+      swapped = (swapped << BITS_PER_BYTE) | ((word >> (BITS_PER_BYTE * i)) & 0xffU);
+    }
+    word = swapped;
   }
   return word;
 }
@@ -69,8 +66,8 @@ const char* find_special(const char* begin, const char* end) {
       at += PAIR;
       continue;
     }
-    const char* byte = low != 0 ? at + std::countr_zero(low) / BITS_PER_BYTE
-                                : at + WORD + std::countr_zero(high) / BITS_PER_BYTE;
+    const char* byte = low != 0 ? at + std::countr_zero(low) / BITS_PER_BYTE_COUNT
+                                : at + WORD + std::countr_zero(high) / BITS_PER_BYTE_COUNT;
     if (is_special(*byte)) {
       return byte;
     }

@@ -380,7 +380,9 @@ ErrorCode FakeFiles::read(FileHandle file, char* buffer, std::size_t length, std
     return EISDIR;
   }
   const std::string& data = open->file->data;
-  count = std::min({length, read_block, data.size() - std::min(open->position, data.size())});
+  const std::size_t most =
+      read_sizes.empty() ? read_block : read_sizes[reads_++ % read_sizes.size()];
+  count = std::min({length, most, data.size() - std::min(open->position, data.size())});
   std::memcpy(buffer, data.data() + open->position, count);
   open->position += count;
   return 0;

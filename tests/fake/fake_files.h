@@ -67,6 +67,7 @@ class FakeFiles final : public Files {
   std::set<std::string> locked_elsewhere;  // directories another run holds
   bool directory_locks = true;             // false: the directory cannot be locked
   std::size_t read_block = 65536;          // at most this much per read
+  std::vector<std::size_t> read_sizes;     // else: the n-th read at most read_sizes[n % size]
   std::vector<Fault> faults;
   std::vector<Intrusion> intrusions;
   // After this many file operations the machine stops: every later
@@ -148,6 +149,7 @@ class FakeFiles final : public Files {
   FileHandle next_handle_ = 3;
   std::uint64_t next_inode_ = 1;
   std::int64_t clock_ = 0;
+  std::size_t reads_ = 0;
   std::map<std::string, int> call_counts_;  // by operation and by whole entry
 };
 

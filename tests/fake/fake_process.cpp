@@ -21,6 +21,7 @@ ErrorCode FakeProcess::release_signals() {
 }
 
 const char* const* FakeProcess::environment() {
+  ++environment_reads;
   pointers_.clear();
   for (const std::string& entry : environment_entries) {
     pointers_.push_back(entry.c_str());

@@ -17,6 +17,7 @@ class FakeProcess final : public Process {
   std::vector<std::string> environment_entries;
   bool signals_held = false;
   bool write_signals_ignored = false;
+  int environment_reads = 0;
 
   ErrorCode ignore_write_signals() override;
   ErrorCode hold_signals() override;

@@ -1,6 +1,7 @@
-// Arbitrary server bytes through the whole reply path: scan, seconds, offset
-// choice, clock record and report. The record must stay in range and the
-// report must end with its "New time is:" line, whatever was sent.
+// Arbitrary server bytes (after two offsets) through the reply path, each
+// stage compared with the model: the scan (and the model with sscanf where
+// no number can overflow), the seconds, the offset in force, the local
+// record (by gmtime_r) and the whole report, byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,31 +14,41 @@
 #include "clock/offset_selection.h"
 #include "clock/report.h"
 #include "daytime/daytime_message.h"
-#include "daytime/daytime_query.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/model/daytime_model.h"
 
 namespace {
 
 using tarnvale::fuzzing::check;
+namespace model = tarnvale::model;
 
 constexpr std::size_t OFFSET_BYTES = 4;
+constexpr std::size_t RECEIVED_AT_MOST = 1023;
 
 std::int16_t take_offset(const std::uint8_t* data) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(data[0] | data[1] << 8));
 }
 
-void check_ranges(const tarnvale::ClockSetting& s) {
-  check(s.hours <= 23 && s.minutes <= 59 && s.seconds <= 59, "time of day in range");
-  check(s.hundredths == 0, "hundredths 0");
-  check(s.day >= 1 && s.day <= 31 && s.month >= 1 && s.month <= 12, "date in range");
-  check(s.weekday <= 6, "weekday in range");
-  check(s.year >= 1901 && s.year <= 2106, "year within the 32-bit count");
+std::string report_of(const char* text, const tarnvale::DaytimeReply& reply,
+                      const tarnvale::ClockSetting& setting) {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&bytes, &size);
+  tarnvale::print_report(out, text, reply, setting);
+  std::fclose(out);
+  std::string report(bytes, size);
+  std::free(bytes);
+  return report;
 }
 
-void check_report_ending(const std::string& report) {
-  const std::size_t last = report.rfind("New time is: ");
-  check(last != std::string::npos, "report has its New time line");
-  check(report.find('\n', last) == report.size() - 1, "report ends with the New time line");
+void check_scan(const tarnvale::ScannedReply& scanned, const model::Reply& expected) {
+  check(scanned.fields_assigned == expected.fields, "as many fields as the model");
+  const tarnvale::DaytimeReply& r = scanned.reply;
+  const std::int32_t got[10] = {r.mjd,    r.year,   r.month,         r.day,       r.hour,
+                                r.minute, r.second, r.daylight_code, r.leap_code, r.health};
+  for (int i = 0; i < 10; ++i) {
+    check(got[i] == expected.value[i], "each field as the model scans it");
+  }
 }
 
 }  // namespace
@@ -52,25 +63,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= OFFSET_BYTES;
   // Exactly as large as the text and its zero, so a read past it is caught.
   const std::size_t length =
-      strnlen(reinterpret_cast<const char*>(data), std::min(size, tarnvale::RECEIVE_LIMIT));
+      strnlen(reinterpret_cast<const char*>(data), std::min(size, RECEIVED_AT_MOST));
   std::vector<char> text(data, data + length);
   text.push_back('\0');
 
+  const model::Reply expected = model::scanned(text.data());
+  if (model::digit_runs_fit(text.data())) {
+    const model::Reply by_sscanf = model::scanned_by_sscanf(text.data());
+    check(by_sscanf.fields == expected.fields, "the model scans as sscanf does");
+    for (int i = 0; i < expected.fields; ++i) {
+      check(by_sscanf.value[i] == expected.value[i], "the model's fields are sscanf's");
+    }
+  }
   const tarnvale::ScannedReply scanned = tarnvale::scan_daytime_reply(text.data());
-  check(scanned.fields_assigned >= 0 && scanned.fields_assigned <= 10, "field count 0-10");
+  check_scan(scanned, expected);
+
   const std::uint32_t seconds = tarnvale::reply_seconds(scanned.reply);
+  check(seconds == model::seconds_of(expected), "seconds modulo 2^32");
   const std::int16_t offset =
       tarnvale::select_offset(scanned.reply.daylight_code, seconds, standard, daylight);
-  check(offset == standard || offset == daylight, "offset is one of the two");
-  const tarnvale::ClockSetting setting = tarnvale::build_clock_setting(seconds, offset);
-  check_ranges(setting);
+  check(offset == model::offset_in_force(expected.value[7], seconds, standard, daylight),
+        "the offset the rules choose");
 
-  char* report = nullptr;
-  std::size_t report_size = 0;
-  std::FILE* out = open_memstream(&report, &report_size);
-  tarnvale::print_report(out, text.data(), scanned.reply, setting);
-  std::fclose(out);
-  check_report_ending(std::string(report, report_size));
-  std::free(report);
+  const tarnvale::ClockSetting setting = tarnvale::build_clock_setting(seconds, offset);
+  const model::LocalTime local = model::local_time(seconds, offset);
+  check(setting.hours == local.hours && setting.minutes == local.minutes &&
+            setting.seconds == local.seconds && setting.hundredths == 0,
+        "the local time of day");
+  check(setting.day == local.day && setting.month == local.month && setting.year == local.year &&
+            setting.weekday == local.weekday,
+        "the local date");
+  check(setting.timezone == offset, "the offset as the time zone");
+
+  check(report_of(text.data(), scanned.reply, setting) ==
+            model::report(text.data(), expected, local, offset),
+        "the report byte for byte");
   return 0;
 }

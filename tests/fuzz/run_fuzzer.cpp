@@ -1,0 +1,184 @@
+// The whole program through run, on the doubles: fuzzed arguments, reply,
+// environment and CONFIG.SYS, and a network or clock that may refuse. The
+// clock is set exactly once, with the model's record, exactly when all ten
+// fields scan and the health field is 0; the exit status follows the rules;
+// the rewrite runs exactly when the run reaches its last step with a
+// non-empty string for the season, and opens CONFIG.SYS exactly when, as
+// well, TZ is unset or differs and SYSTEM_INI or GLOSSARY is set.
+//
+// Input: flags (bit 0 the clock refuses, bit 1 no host, bit 2 no
+// connection, bit 3 no reply), then sections split by 0xff: the arguments
+// (split by zero bytes), the reply, the environment (split by zero bytes)
+// and CONFIG.SYS.
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "tests/fake/fake_platform.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/model/command_line_model.h"
+#include "tests/model/daytime_model.h"
+
+namespace {
+
+using tarnvale::fuzzing::check;
+namespace model = tarnvale::model;
+
+constexpr std::uint8_t SECTION_END = 0xff;
+constexpr std::size_t RECEIVED_AT_MOST = 1023;
+
+std::vector<std::string> sections_of(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> sections(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == SECTION_END && sections.size() < 4) {
+      sections.emplace_back();
+    } else {
+      sections.back() += static_cast<char>(data[i]);
+    }
+  }
+  sections.resize(4);
+  return sections;
+}
+
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (const char c : text) {
+    if (c == '\0') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+// The value of the first entry named `name` (A-Z in any case), or null.
+const std::string* lookup(const std::vector<std::string>& environment, const std::string& name,
+                          std::string& value) {
+  for (const std::string& entry : environment) {
+    const std::size_t equals = entry.find('=');
+    if (equals != name.size()) {
+      continue;
+    }
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      char c = entry[i];
+      if (c >= 'a' && c <= 'z') {
+        c = static_cast<char>(c - 'a' + 'A');
+      }
+      same = c == name[i];
+    }
+    if (same) {
+      value = entry.substr(equals + 1);
+      return &value;
+    }
+  }
+  return nullptr;
+}
+
+// The text the program scans: what one receive gives, up to a zero byte.
+std::string received_text(const std::string& reply) {
+  const std::string received = reply.substr(0, RECEIVED_AT_MOST);
+  return received.substr(0, received.find('\0'));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) {
+    return 0;
+  }
+  const std::uint8_t flags = data[0];
+  const std::vector<std::string> sections = sections_of(data + 1, size - 1);
+  std::vector<std::string> arguments = split(sections[0]);
+  if (sections[0].empty()) {
+    arguments.clear();
+  }
+  const std::string& reply = sections[1];
+  std::vector<std::string> environment = split(sections[2]);
+  if (sections[2].empty()) {
+    environment.clear();
+  }
+
+  tarnvale::testing::FakePlatform platform;
+  platform.clock.result = (flags & 1U) != 0 ? EPERM : 0;
+  if ((flags & 2U) != 0) {
+    platform.network.host.reset();
+  }
+  platform.network.connect_error = (flags & 4U) != 0 ? ECONNREFUSED : 0;
+  if ((flags & 8U) == 0) {
+    platform.network.reply = reply;
+  }
+  platform.process.environment_entries = environment;
+  platform.files.put("CONFIG.SYS", sections[3]);
+
+  std::vector<const char*> argv{"tarnvale"};
+  for (const std::string& argument : arguments) {
+    argv.push_back(argument.c_str());
+  }
+  char* out_bytes = nullptr;
+  char* err_bytes = nullptr;
+  std::size_t out_size = 0;
+  std::size_t err_size = 0;
+  std::FILE* out = open_memstream(&out_bytes, &out_size);
+  std::FILE* err = open_memstream(&err_bytes, &err_size);
+  const int status =
+      tarnvale::run(static_cast<int>(argv.size()), argv.data(), platform.parts(), out, err);
+  std::fclose(out);
+  std::fclose(err);
+  std::free(out_bytes);
+  std::free(err_bytes);
+
+  // What the rules say of this run.
+  const model::Options options = model::options_of(arguments);
+  const std::string text = received_text(reply);
+  const model::Reply scanned = model::scanned(text.c_str());
+  int expected_status = 0;
+  bool reaches_the_end = false;
+  if (options.usage) {
+    expected_status = 0;
+  } else if (options.name_too_long || (flags & 2U) != 0) {
+    expected_status = 1;
+  } else if ((flags & 4U) != 0 || (flags & 8U) != 0 || text.empty() || scanned.fields < 10) {
+    expected_status = 255;
+  } else {
+    reaches_the_end = true;
+    expected_status = scanned.value[9] == 0 && (flags & 1U) != 0 ? 2 : 0;
+  }
+  check(status == expected_status, "the exit status the rules give");
+
+  const bool clock_set = reaches_the_end && scanned.value[9] == 0;
+  check(platform.clock.set.size() == (clock_set ? 1U : 0U), "the clock set once, when healthy");
+  std::string chosen;
+  if (reaches_the_end) {
+    const std::uint32_t seconds = model::seconds_of(scanned);
+    const std::int16_t offset = model::offset_in_force(
+        scanned.value[7], seconds, options.standard_offset, options.daylight_offset);
+    if (clock_set) {
+      const model::LocalTime local = model::local_time(seconds, offset);
+      const tarnvale::DATETIME& set = platform.clock.set[0];
+      check(set.hours == local.hours && set.minutes == local.minutes &&
+                set.seconds == local.seconds && set.day == local.day && set.month == local.month &&
+                set.year == local.year && set.weekday == local.weekday && set.timezone == offset,
+            "the clock set to the model's local record");
+    }
+    chosen = offset == options.standard_offset ? options.standard_tz : options.daylight_tz;
+  }
+  const bool rewrite_runs = !chosen.empty();
+  check((platform.process.environment_reads > 0) == rewrite_runs,
+        "the rewrite runs when the season's string is not empty");
+  std::string tz;
+  std::string drive;
+  const bool tz_differs = lookup(environment, "TZ", tz) == nullptr || tz != chosen;
+  const bool drive_given = lookup(environment, "SYSTEM_INI", drive) != nullptr ||
+                           lookup(environment, "GLOSSARY", drive) != nullptr;
+  check(!platform.log.starting("open_for_reading").empty() ==
+            (rewrite_runs && tz_differs && drive_given),
+        "CONFIG.SYS opened when TZ differs and a boot drive is named");
+  return 0;
+}

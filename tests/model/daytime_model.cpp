@@ -1,0 +1,188 @@
+#include "tests/model/daytime_model.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace tarnvale::model {
+
+namespace {
+
+bool blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+struct Scan {
+  const char* at;
+  Reply reply;
+  bool stopped = false;
+};
+
+void number(Scan& scan, int width) {
+  if (scan.stopped) {
+    return;
+  }
+  while (blank(*scan.at)) {
+    ++scan.at;
+  }
+  int used = 0;
+  bool negative = false;
+  if (*scan.at == '+' || *scan.at == '-') {
+    negative = *scan.at == '-';
+    ++scan.at;
+    ++used;
+  }
+  std::uint32_t value = 0;
+  bool any = false;
+  while ((width == 0 || used < width) && digit(*scan.at)) {
+    value = value * 10 + static_cast<std::uint32_t>(*scan.at - '0');
+    ++scan.at;
+    ++used;
+    any = true;
+  }
+  if (!any) {
+    scan.stopped = true;
+    return;
+  }
+  scan.reply.value[scan.reply.fields++] = static_cast<std::int32_t>(negative ? 0U - value : value);
+}
+
+void literal(Scan& scan, char c) {
+  if (!scan.stopped && *scan.at == c) {
+    ++scan.at;
+  } else {
+    scan.stopped = true;
+  }
+}
+
+std::uint32_t hour_of(std::uint32_t seconds) {
+  return seconds % 86400 / 3600;
+}
+
+std::uint32_t less_minutes(std::uint32_t seconds, std::int16_t minutes) {
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(seconds) -
+                                    std::int64_t{minutes} * 60);
+}
+
+}  // namespace
+
+Reply scanned(const char* text) {
+  Scan scan{text, {}};
+  number(scan, 0);
+  number(scan, 2);
+  literal(scan, '-');
+  number(scan, 2);
+  literal(scan, '-');
+  number(scan, 2);
+  number(scan, 2);
+  literal(scan, ':');
+  number(scan, 2);
+  literal(scan, ':');
+  number(scan, 2);
+  number(scan, 0);
+  number(scan, 0);
+  number(scan, 0);
+  return scan.reply;
+}
+
+bool digit_runs_fit(const char* text) {
+  int run = 0;
+  for (; *text != '\0'; ++text) {
+    run = digit(*text) ? run + 1 : 0;
+    if (run > 9) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Reply scanned_by_sscanf(const char* text) {
+  Reply reply;
+  long mjd = 0;
+  int v[9] = {};
+  const int count = std::sscanf(text, " %ld %2d-%2d-%2d %2d:%2d:%2d %d %d %d", &mjd, &v[0], &v[1],
+                                &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+  reply.fields = count < 0 ? 0 : count;
+  reply.value[0] = reply.fields > 0 ? static_cast<std::int32_t>(mjd) : 0;
+  for (int i = 1; i < reply.fields; ++i) {
+    reply.value[i] = v[i - 1];
+  }
+  return reply;
+}
+
+std::uint32_t seconds_of(const Reply& reply) {
+  const std::int64_t seconds = (std::int64_t{reply.value[0]} - 40587) * 86400 +
+                               std::int64_t{reply.value[4]} * 3600 +
+                               std::int64_t{reply.value[5]} * 60 + reply.value[6];
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));
+}
+
+std::int16_t offset_in_force(std::int32_t code, std::uint32_t seconds, std::int16_t standard,
+                             std::int16_t daylight) {
+  if (code == 0 || code > 51) {
+    return standard;
+  }
+  if (code >= 2 && code <= 50) {
+    return daylight;
+  }
+  if (code == 1) {
+    return hour_of(less_minutes(seconds, daylight)) >= 2 ? standard : daylight;
+  }
+  if (code == 51) {
+    return hour_of(less_minutes(seconds, standard)) >= 2 ? daylight : standard;
+  }
+  return standard;  // a negative code announces nothing
+}
+
+LocalTime local_time(std::uint32_t seconds, std::int16_t offset) {
+  const auto local = static_cast<std::time_t>(less_minutes(seconds, offset));
+  std::tm broken{};
+  gmtime_r(&local, &broken);
+  return {broken.tm_hour,    broken.tm_min,         broken.tm_sec, broken.tm_mday,
+          broken.tm_mon + 1, broken.tm_year + 1900, broken.tm_wday};
+}
+
+std::string report(const char* text, const Reply& reply, const LocalTime& time,
+                   std::int16_t offset) {
+  std::string out =
+      "Time message received:\n                        D  L\n MJD  YY MM DD HH MM SS ST S H  Adv.";
+  for (const char* c = text; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    const bool shown = (byte >= 0x20 && byte <= 0x7e) || byte == '\t' || byte == '\n' ||
+                       (byte == '\r' && c[1] == '\n');
+    out += shown ? *c : '?';
+  }
+  char line[128];
+  const std::int32_t code = reply.value[7];
+  if (code == 0 || code > 51) {
+    out += "Standard Time now in effect\n";
+    if (code > 51) {
+      std::snprintf(line, sizeof(line), "Change to Daylight Saving Time in %d days\n", code - 51);
+      out += line;
+    }
+  } else if (code >= 2 && code <= 50) {
+    out += "Daylight Saving Time now in effect\n";
+    if (code != 50) {
+      std::snprintf(line, sizeof(line), "Change to Standard Time in %d days\n", code - 1);
+      out += line;
+    }
+  } else if (code == 1) {
+    out += "Standard time begins at 2am today\n";
+  } else if (code == 51) {
+    out += "Daylight Saving Time begins at 2am today\n";
+  }
+  if (reply.value[8] == 1) {
+    out += "Leap Second to be added at end of month\n";
+  } else if (reply.value[8] == 2) {
+    out += "Second to be dropped at end of month\n";
+  }
+  std::snprintf(line, sizeof(line), "New time is: %d %02d-%02d-%02d %02d:%02d:%02d %d\n",
+                time.weekday, time.day, time.month, time.year, time.hours, time.minutes,
+                time.seconds, offset / 60);
+  return out + line;
+}
+
+}  // namespace tarnvale::model
