@@ -142,11 +142,28 @@ TEST(ConfigTz, AMissingConfigurationFileIsReportedAndNothingCreated) {
   EXPECT_FALSE(platform.process.signals_held);
 }
 
-TEST(ConfigTz, TzAlreadyTheStringOpensNoFile) {
-  FakePlatform platform;
-  platform.process.environment_entries = {"tz=PST", "TZ=other", "SYSTEM_INI=."};
-  EXPECT_EQ(rewrite(platform), "");
-  EXPECT_TRUE(platform.log.calls.empty());
+// TZ equal to the string, by its first entry and letter for letter, is the
+// one reason to leave the file alone unread.
+TEST(ConfigTz, OnlyATzThatIsTheStringLeavesTheFileUnread) {
+  const struct {
+    std::vector<std::string> environment;
+    bool rewritten;
+  } cases[] = {{{"tz=PST", "TZ=other", "SYSTEM_INI=."}, false},
+               {{"TZ=PST", "SYSTEM_INI=."}, false},
+               {{"TZ=EST", "TZ=PST", "SYSTEM_INI=."}, true},
+               {{"TZ=pst", "SYSTEM_INI=."}, true},
+               {{"TZ=", "SYSTEM_INI=."}, true},
+               {{"TZX=PST", "SYSTEM_INI=."}, true},
+               {{"SYSTEM_INI=."}, true}};
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    platform.files.put("CONFIG.SYS", "SET TZ=OLD\r\n");
+    platform.process.environment_entries = c.environment;
+    EXPECT_EQ(rewrite(platform), "");
+    EXPECT_EQ(platform.files.data("CONFIG.SYS"), c.rewritten ? "SET TZ=PST\r\n" : "SET TZ=OLD\r\n")
+        << c.environment[0];
+    EXPECT_EQ(platform.log.calls.empty(), !c.rewritten) << c.environment[0];
+  }
 }
 
 TEST(ConfigTz, AnotherRunHoldingTheLockForThirtySecondsMeansNoChange) {

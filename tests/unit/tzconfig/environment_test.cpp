@@ -17,6 +17,8 @@ const char* const ENTRIES[] = {"PATH=/bin",       "System_Ini=C:\\OS2",
                                "EQUALS==x=y",     "TZX=no",
                                "NOEQUALS",        nullptr};
 
+const char* const PREFIX_ONLY[] = {"SYSTEM_IN=C:\\", "SYSTEM_INI", nullptr};
+
 class FindsEnvironmentValue : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(FindsEnvironmentValue, ByNameInAnyCaseOfAToZ) {
@@ -38,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"ALongerNameIsAnother", ENTRIES, "TZ", nullptr},
                       LookupCase{"AShorterNameIsAnother", ENTRIES, "PAT", nullptr},
                       LookupCase{"AnEntryWithoutEquals", ENTRIES, "NOEQUALS", nullptr},
+                      LookupCase{"AnEntryNamedByAPrefixOfTheName", PREFIX_ONLY, "SYSTEM_INI",
+                                 nullptr},
                       LookupCase{"NoEnvironment", nullptr, "PATH", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
