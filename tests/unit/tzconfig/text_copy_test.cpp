@@ -14,19 +14,26 @@ namespace {
 using testing::CallLog;
 using testing::FakeFiles;
 
-// The copy of `input` with the TZ string PST, read `block` bytes at a time.
-std::string copy_of(const std::string& input, std::size_t block = 65536) {
+// "in" holding `input`, read `block` bytes at a time, to be copied to "out"
+// with the TZ string PST.
+struct CopyDisk {
+  CopyDisk(const std::string& input, std::size_t block) {
+    files.put("in", input);
+    files.read_block = block;
+    EXPECT_EQ(files.open_for_reading("in", from), 0);
+    EXPECT_EQ(files.create_exclusive("out", to), 0);
+  }
+  CopyResult copy() { return copy_replacing_tz(files, from, to, "PST"); }
   CallLog log;
-  FakeFiles files(log);
-  files.put("in", input);
-  files.read_block = block;
+  FakeFiles files{log};
   FileHandle from = NO_FILE;
   FileHandle to = NO_FILE;
-  EXPECT_EQ(files.open_for_reading("in", from), 0);
-  EXPECT_EQ(files.create_exclusive("out", to), 0);
-  const CopyResult result = copy_replacing_tz(files, from, to, "PST");
-  EXPECT_EQ(result.outcome, CopyOutcome::copied);
-  return files.data("out");
+};
+
+std::string copy_of(const std::string& input, std::size_t block = 65536) {
+  CopyDisk disk(input, block);
+  EXPECT_EQ(disk.copy().outcome, CopyOutcome::copied);
+  return disk.files.data("out");
 }
 
 std::string tz_line(std::size_t length, const std::string& tail = "") {
@@ -151,17 +158,10 @@ TEST(TextCopy, ALongUnchangedStretchIsWrittenFromTheInputBlockItself) {
   while (text.size() < 200000) {
     text += "DEVICE=C:\\OS2\\BOOT\\DRIVER.SYS /OPTION\r\n";
   }
-  CallLog log;
-  FakeFiles files(log);
-  files.put("in", text);
-  files.read_block = 1 << 20;
-  FileHandle from = NO_FILE;
-  FileHandle to = NO_FILE;
-  ASSERT_EQ(files.open_for_reading("in", from), 0);
-  ASSERT_EQ(files.create_exclusive("out", to), 0);
-  ASSERT_EQ(copy_replacing_tz(files, from, to, "PST").outcome, CopyOutcome::copied);
-  EXPECT_EQ(files.data("out"), model::rewritten(text, "PST"));
-  EXPECT_EQ(files.write_lengths, (std::vector<std::size_t>{12, text.size() - 12}));
+  CopyDisk disk(text, 1 << 20);
+  ASSERT_EQ(disk.copy().outcome, CopyOutcome::copied);
+  EXPECT_EQ(disk.files.data("out"), model::rewritten(text, "PST"));
+  EXPECT_EQ(disk.files.write_lengths, (std::vector<std::size_t>{12, text.size() - 12}));
 }
 
 struct FailureCase {
@@ -172,15 +172,9 @@ struct FailureCase {
 class SaysWhichSideFailed : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(SaysWhichSideFailed, WithTheSystemsError) {
-  CallLog log;
-  FakeFiles files(log);
-  files.put("in", std::string(200000, 'x'));
-  FileHandle from = NO_FILE;
-  FileHandle to = NO_FILE;
-  ASSERT_EQ(files.open_for_reading("in", from), 0);
-  ASSERT_EQ(files.create_exclusive("out", to), 0);
-  files.faults = {GetParam().fault};
-  const CopyResult result = copy_replacing_tz(files, from, to, "PST");
+  CopyDisk disk(std::string(200000, 'x'), 65536);
+  disk.files.faults = {GetParam().fault};
+  const CopyResult result = disk.copy();
   EXPECT_EQ(result.outcome, GetParam().outcome);
   EXPECT_EQ(result.error, GetParam().fault.error);
 }
