@@ -241,9 +241,12 @@ ErrorCode LinuxFiles::resolves_through(const char* path, const char* name, bool&
     if (::fstatat(AT_FDCWD, current, &native, AT_SYMLINK_NOFOLLOW) < 0) {
       return errno == ENOENT || errno == ENOTDIR ? 0 : errno;  // the chain ends here
     }
+    if (!S_ISLNK(native.st_mode)) {
+      return 0;  // the chain ends at a name that is no link
+    }
     char next[LINUX_PATH_SIZE];
-    if (!S_ISLNK(native.st_mode) || !follow_once(current, next)) {
-      return S_ISLNK(native.st_mode) ? ENAMETOOLONG : 0;
+    if (!follow_once(current, next)) {
+      return ENAMETOOLONG;
     }
     if (same_entry(next, wanted)) {
       through = true;

@@ -25,14 +25,6 @@ void flush_block(BlockWriter& writer) {
   writer.length = 0;
 }
 
-// Input bytes, a step at a time: short runs are the usual case, and both
-// blocks have room for the last step.
-void copy_steps(char* to, const char* from, std::size_t length) {
-  for (std::size_t done = 0; done < length; done += COPY_STEP) {
-    std::memcpy(to + done, from + done, COPY_STEP);
-  }
-}
-
 // `from_input`: the bytes stand in the reader's block, which has slack.
 void copy_into_block(BlockWriter& writer, const char* data, std::size_t length, bool from_input) {
   while (length > 0) {
@@ -103,14 +95,14 @@ void flush(BlockWriter& writer) {
   flush_block(writer);
 }
 
-BlockCopy copy_blocks(Files& files, FileHandle from, FileHandle to) {
+CopyResult copy_blocks(Files& files, FileHandle from, FileHandle to) {
   BlockReader reader{files, from};
   while (read_block(reader)) {
     if (const ErrorCode error = files.write(to, reader.data, reader.length)) {
-      return {CopySide::writing, error};
+      return {CopyOutcome::write_failed, error};
     }
   }
-  return reader.error != 0 ? BlockCopy{CopySide::reading, reader.error} : BlockCopy{};
+  return reader.error != 0 ? CopyResult{CopyOutcome::read_failed, reader.error} : CopyResult{};
 }
 
 }  // namespace tarnvale

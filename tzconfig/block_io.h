@@ -21,6 +21,14 @@ inline constexpr std::size_t BLOCK_SLACK = COPY_STEP;
 // The output block, which the writer fills.
 char* output_storage();
 
+// Input bytes, a step at a time: short runs are the usual case, and both
+// blocks have room for the last step.
+inline void copy_steps(char* to, const char* from, std::size_t length) {
+  for (std::size_t done = 0; done < length; done += COPY_STEP) {
+    std::memcpy(to + done, from + done, COPY_STEP);
+  }
+}
+
 struct BlockReader {
   Files& files;
   FileHandle file;
@@ -70,9 +78,7 @@ inline void put_line(BlockWriter& writer, const char* data, std::size_t length) 
     return;
   }
   char* to = writer.block + writer.length;
-  for (std::size_t done = 0; done < length; done += COPY_STEP) {
-    std::memcpy(to + done, data + done, COPY_STEP);
-  }
+  copy_steps(to, data, length);
   to[length] = '\r';
   to[length + 1] = '\n';
   writer.length += length + 2;
@@ -82,13 +88,15 @@ void settle_pending(BlockWriter& writer);
 // Writes everything collected.
 void flush(BlockWriter& writer);
 
-// The whole of the file `from`, from its position on, appended to `to`: the
-// first failure, and on which side.
-enum class CopySide { none, reading, writing };
-struct BlockCopy {
-  CopySide failed = CopySide::none;
+// How a copy from one file to another ended: the first failure, and on which
+// side.
+enum class CopyOutcome { copied, read_failed, write_failed };
+struct CopyResult {
+  CopyOutcome outcome = CopyOutcome::copied;
   ErrorCode error = 0;
 };
-BlockCopy copy_blocks(Files& files, FileHandle from, FileHandle to);
+
+// The whole of the file `from`, from its position on, appended to `to`.
+CopyResult copy_blocks(Files& files, FileHandle from, FileHandle to);
 
 }  // namespace tarnvale

@@ -161,10 +161,13 @@ ErrorCode match_permissions(const Rewrite& rewrite, FileHandle file) {
   return 0;
 }
 
-// Makes a file of ours complete after `error` from its writing: permissions,
-// on disk, closed. The first failure.
-ErrorCode finish_file(const Rewrite& rewrite, FileHandle file, ErrorCode error) {
+// Makes a copy of ours, written as `written` says, complete: permissions, on
+// disk, closed. The first failure is reported, a read failure with the
+// configuration path, any other with the copy's own.
+bool finish_copy(const Rewrite& rewrite, FileHandle file, const CopyResult& written,
+                 const DosPath& path) {
   Files& files = rewrite.files;
+  ErrorCode error = written.error;
   if (error == 0) {
     error = match_permissions(rewrite, file);
   }
@@ -172,7 +175,14 @@ ErrorCode finish_file(const Rewrite& rewrite, FileHandle file, ErrorCode error) 
     error = files.sync(file);
   }
   const ErrorCode close_error = files.close(file);
-  return error != 0 ? error : close_error;
+  if (error == 0) {
+    error = close_error;
+  }
+  if (error != 0) {
+    const bool reading = written.outcome == CopyOutcome::read_failed;
+    report(rewrite, reading ? rewrite.paths.config : path, error);
+  }
+  return error == 0;
 }
 
 // The rewritten copy, complete and on disk under the temporary name.
@@ -185,13 +195,8 @@ bool write_new_copy(Rewrite& rewrite, const char* tz) {
     return false;
   }
   rewrite.temporary_made = true;
-  const CopyResult result = copy_replacing_tz(files, rewrite.config, copy, tz);
-  if (const ErrorCode error = finish_file(rewrite, copy, result.error)) {
-    const bool reading = result.outcome == CopyOutcome::read_failed;
-    report(rewrite, reading ? paths.config : paths.temporary, error);
-    return false;
-  }
-  return true;
+  return finish_copy(rewrite, copy, copy_replacing_tz(files, rewrite.config, copy, tz),
+                     paths.temporary);
 }
 
 // The open original's bytes, unchanged, from its first one.
@@ -199,16 +204,7 @@ CopyResult copy_original(const Rewrite& rewrite, FileHandle to) {
   if (const ErrorCode error = rewrite.files.rewind(rewrite.config)) {
     return {CopyOutcome::read_failed, error};
   }
-  const BlockCopy copy = copy_blocks(rewrite.files, rewrite.config, to);
-  switch (copy.failed) {
-    case CopySide::reading:
-      return {CopyOutcome::read_failed, copy.error};
-    case CopySide::writing:
-      return {CopyOutcome::write_failed, copy.error};
-    case CopySide::none:
-      break;
-  }
-  return {};
+  return copy_blocks(rewrite.files, rewrite.config, to);
 }
 
 // Where the file system has no hard links (FAT): a complete copy of the
@@ -228,13 +224,7 @@ bool copy_backup(Rewrite& rewrite) {
     return false;
   }
   rewrite.backup_made = true;
-  const CopyResult result = copy_original(rewrite, copy);
-  if (const ErrorCode error = finish_file(rewrite, copy, result.error)) {
-    const bool reading = result.outcome == CopyOutcome::read_failed;
-    report(rewrite, reading ? paths.config : paths.backup, error);
-    return false;
-  }
-  return true;
+  return finish_copy(rewrite, copy, copy_original(rewrite, copy), paths.backup);
 }
 
 // A run killed between its backup and its rename leaves the backup as a

@@ -24,8 +24,7 @@ constexpr std::size_t TZ_LINE_START_LENGTH = sizeof(TZ_LINE_START) - 1;
 constexpr std::size_t WORD = sizeof(std::uint64_t);
 constexpr std::uint64_t EACH_BYTE = 0x0101010101010101U;
 constexpr std::uint64_t HIGH_BITS = 0x8080808080808080U;
-constexpr unsigned BITS_PER_BYTE = 8;
-constexpr int BITS_PER_BYTE_COUNT = 8;  // as std::countr_zero counts
+constexpr int BITS_PER_BYTE = 8;
 // Every byte the reading rules look at (CR, LF, Ctrl-Z) is below this one.
 constexpr unsigned SPECIAL_BELOW = CTRL_Z + 1;
 
@@ -66,8 +65,8 @@ const char* find_special(const char* begin, const char* end) {
       at += PAIR;
       continue;
     }
-    const char* byte = low != 0 ? at + std::countr_zero(low) / BITS_PER_BYTE_COUNT
-                                : at + WORD + std::countr_zero(high) / BITS_PER_BYTE_COUNT;
+    const char* byte = low != 0 ? at + std::countr_zero(low) / BITS_PER_BYTE
+                                : at + WORD + std::countr_zero(high) / BITS_PER_BYTE;
     if (is_special(*byte)) {
       return byte;
     }

@@ -5,19 +5,13 @@
 #include <cstddef>
 
 #include "platform/files.h"
+#include "tzconfig/block_io.h"
 
 namespace tarnvale {
 
 // A piece of the text is at most this many characters, ending after a line
 // feed or at the limit.
 inline constexpr std::size_t PIECE_LIMIT = 1023;
-
-enum class CopyOutcome { copied, read_failed, write_failed };
-
-struct CopyResult {
-  CopyOutcome outcome = CopyOutcome::copied;
-  ErrorCode error = 0;
-};
 
 // Copies `from`, from its position on, to `to` piece by piece; a piece whose
 // first seven characters read "SET TZ=" (letters in any case) becomes

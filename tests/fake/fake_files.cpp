@@ -185,6 +185,7 @@ void FakeFiles::restart() {
   faults.clear();
   intrusions.clear();
   call_counts_.clear();
+  operations_.clear();
   crash_after = 0;
   file_operations = 0;
 }
@@ -195,8 +196,18 @@ void FakeFiles::restart_on(const FakeDisk& disk) {
   durable_names_ = disk;
 }
 
+int FakeFiles::operation_number(const std::string& prefix) const {
+  for (std::size_t i = 0; i < operations_.size(); ++i) {
+    if (operations_[i].rfind(prefix, 0) == 0) {
+      return static_cast<int>(i) + 1;
+    }
+  }
+  return -1;
+}
+
 ErrorCode FakeFiles::file_operation(const std::string& call, const std::string& entry) {
   log_.add(entry);
+  operations_.push_back(entry);
   if (crash_after > 0 && file_operations >= crash_after) {
     return EIO;
   }

@@ -96,6 +96,9 @@ class FakeFiles final : public Files {
   // Every disk a crash at this moment could leave; the one the running
   // process sees is among them.
   std::vector<FakeDisk> crash_outcomes() const;
+  // The number (from 1) of the first file operation this process asked for
+  // whose log entry starts with `prefix`, or -1.
+  int operation_number(const std::string& prefix) const;
 
   // A new process on this disk: open files, locks, faults, intrusions and
   // the crash are gone.
@@ -151,6 +154,7 @@ class FakeFiles final : public Files {
   std::int64_t clock_ = 0;
   std::size_t reads_ = 0;
   std::map<std::string, int> call_counts_;  // by operation and by whole entry
+  std::vector<std::string> operations_;     // every file operation asked for, in order
 };
 
 // A path as the double keys it: ".\CONFIG.SYS" is "CONFIG.SYS".

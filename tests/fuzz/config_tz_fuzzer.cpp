@@ -17,13 +17,13 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/fake/fake_platform.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/model/dos_text_model.h"
+#include "tests/support.h"
 #include "tzconfig/config_tz.h"
 
 namespace {
@@ -56,33 +56,12 @@ const int ERRORS[] = {EIO, ENOSPC, EACCES, EPERM, EROFS, EDQUOT};
 const std::string EARLIER_BACKUP = "an earlier backup\r\n";
 
 void rewrite(FakePlatform& platform, const std::string& tz) {
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* err = open_memstream(&bytes, &size);
-  tarnvale::update_config_tz(platform.files, platform.process, tz.c_str(), err);
-  std::fclose(err);
-  std::free(bytes);
+  tarnvale::testing::MemoryStream err;
+  tarnvale::update_config_tz(platform.files, platform.process, tz.c_str(), err.file());
 }
 
 bool is_prefix(const std::string& part, const std::string& whole) {
   return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
-}
-
-// The file operation that completed this run's backup (counted from 1), or
-// -1: the one before the first directory sync, which only a backup step that
-// succeeded reaches.
-int backup_completed_at(const FakePlatform& platform) {
-  int operations = 0;
-  for (const std::string& call : platform.log.calls) {
-    if (call == "hold_signals" || call == "release_signals") {
-      continue;
-    }
-    ++operations;
-    if (call.rfind("sync_directory_of", 0) == 0) {
-      return operations - 1;
-    }
-  }
-  return -1;
 }
 
 }  // namespace
@@ -126,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   platform.files.crash_after = crash_after;
   rewrite(platform, tz);
-  const int completed = backup_completed_at(platform);
+  // The backup step succeeded when the run went on to its directory sync.
+  const int completed = platform.files.operation_number("sync_directory_of") - 1;
   const bool backup_done = completed > 0 && (crash_after == 0 || crash_after >= completed);
 
   for (const FakeDisk& disk : platform.files.crash_outcomes()) {

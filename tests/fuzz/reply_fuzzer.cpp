@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "daytime/daytime_message.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/model/daytime_model.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -31,14 +31,9 @@ std::int16_t take_offset(const std::uint8_t* data) {
 
 std::string report_of(const char* text, const tarnvale::DaytimeReply& reply,
                       const tarnvale::ClockSetting& setting) {
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&bytes, &size);
-  tarnvale::print_report(out, text, reply, setting);
-  std::fclose(out);
-  std::string report(bytes, size);
-  std::free(bytes);
-  return report;
+  tarnvale::testing::MemoryStream out;
+  tarnvale::print_report(out.file(), text, reply, setting);
+  return out.text();
 }
 
 void check_scan(const tarnvale::ScannedReply& scanned, const model::Reply& expected) {

@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/model/command_line_model.h"
 #include "tests/model/daytime_model.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -121,18 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& argument : arguments) {
     argv.push_back(argument.c_str());
   }
-  char* out_bytes = nullptr;
-  char* err_bytes = nullptr;
-  std::size_t out_size = 0;
-  std::size_t err_size = 0;
-  std::FILE* out = open_memstream(&out_bytes, &out_size);
-  std::FILE* err = open_memstream(&err_bytes, &err_size);
-  const int status =
-      tarnvale::run(static_cast<int>(argv.size()), argv.data(), platform.parts(), out, err);
-  std::fclose(out);
-  std::fclose(err);
-  std::free(out_bytes);
-  std::free(err_bytes);
+  tarnvale::testing::MemoryStream out;
+  tarnvale::testing::MemoryStream err;
+  const int status = tarnvale::run(static_cast<int>(argv.size()), argv.data(), platform.parts(),
+                                   out.file(), err.file());
 
   // What the rules say of this run.
   const model::Options options = model::options_of(arguments);

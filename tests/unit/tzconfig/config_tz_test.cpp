@@ -495,17 +495,11 @@ bool is_prefix_of_original(const std::string& text) {
   return CRASH_ORIGINAL.rfind(text, 0) == 0;
 }
 
-// The file operation after which the run's backup is complete, counted from
-// 1: its link, or the close of its copy.
-int backup_completed_after(const FakePlatform& platform, bool hard_links) {
-  const std::vector<std::string>& calls = platform.log.calls;
-  const auto at = std::find(calls.begin(), calls.end(),
-                            hard_links ? "link CONFIG.SYS CONFIG.snt" : "close CONFIG.snt");
-  int operations = 0;
-  for (auto call = calls.begin(); call != calls.end() && call <= at; ++call) {
-    operations += *call == "hold_signals" || *call == "release_signals" ? 0 : 1;
-  }
-  return operations;
+// The file operation that completed the run's backup (from 1): the one
+// before the first directory sync, which only a backup step that succeeded
+// reaches.
+int backup_completed_at(const FakePlatform& platform) {
+  return platform.files.operation_number("sync_directory_of") - 1;
 }
 
 void crash_after_every_operation(void (*arrange)(FakeFiles&), bool hard_links) {
@@ -515,7 +509,7 @@ void crash_after_every_operation(void (*arrange)(FakeFiles&), bool hard_links) {
   ASSERT_EQ(rewrite(uncrashed), "");
   ASSERT_EQ(uncrashed.files.data("CONFIG.SYS"), CRASH_REWRITTEN);
   const int operations = uncrashed.files.file_operations;
-  const int backup_complete = backup_completed_after(uncrashed, hard_links);
+  const int backup_complete = backup_completed_at(uncrashed);
   // k == operations + 1: no crash during the run, one right after it.
   for (int k = 1; k <= operations + 1; ++k) {
     FakePlatform platform;
