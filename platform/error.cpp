@@ -12,6 +12,7 @@ const char* error_text(ErrorCode code) {
       return "Not a regular file";
     case NO_HARD_LINKS:
     case NO_UNIX_MODES:
+    case NO_FILE_TIMES:
       return std::strerror(EOPNOTSUPP);
     default:
       return std::strerror(code);

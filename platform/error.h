@@ -21,6 +21,7 @@ inline constexpr ErrorCode NO_SUCH_HOST = -1;        // the name has no IPv4 add
 inline constexpr ErrorCode NOT_A_REGULAR_FILE = -2;  // a FIFO, device or socket
 inline constexpr ErrorCode NO_HARD_LINKS = -3;       // the file system cannot link this file
 inline constexpr ErrorCode NO_UNIX_MODES = -4;       // the file system keeps no permission bits
+inline constexpr ErrorCode NO_FILE_TIMES = -5;       // the file system sets its own times
 
 // The text for `code`: the system's for its numbers, ours for our own.
 // Never null.

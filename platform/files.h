@@ -36,6 +36,9 @@ class Files {
   // Opens `path` for reading from its first byte, through symbolic links,
   // without waiting on a FIFO or taking a terminal.
   virtual ErrorCode open_for_reading(const char* path, FileHandle& file) = 0;
+  // Opens the name `path` itself for reading, as open_for_reading does, but
+  // never through a symbolic link: a link there answers a failure.
+  virtual ErrorCode open_name_for_reading(const char* path, FileHandle& file) = 0;
   // Creates `path` as a new empty regular file open for writing, readable
   // and writable by its owner alone. NAME_EXISTS when any name stands there,
   // a symbolic link (even a dangling one) included: nothing is ever created
@@ -49,7 +52,9 @@ class Files {
   virtual ErrorCode status_of_target(const char* path, FileStatus& status) = 0;
   // `through` true when `path` is a symbolic link whose chain of links,
   // followed one link at a time, reaches the very name `name` (the same
-  // entry of the same directory, however it is spelt); else false.
+  // entry of the same directory, however it is spelt); else false. A chain
+  // ends at a missing name; any other failed look along it is a failure,
+  // never a "false".
   virtual ErrorCode resolves_through(const char* path, const char* name, bool& through) = 0;
   // Up to `length` bytes from the file's position into `buffer`; `count` the
   // bytes read, 0 at the end. On failure `count` is 0.
@@ -65,6 +70,11 @@ class Files {
   // Gives the open `file` the bits of 07777 in `permissions`. NO_UNIX_MODES
   // where the file system keeps no such bits; the file keeps those it has.
   virtual ErrorCode set_permissions(FileHandle file, unsigned permissions) = 0;
+  // Gives the open `file` the time of its last data change, in seconds and
+  // nanoseconds since 1970; its access time stays. NO_FILE_TIMES where the
+  // file system sets its own; the file then keeps the time it has.
+  virtual ErrorCode set_modified_time(FileHandle file, std::int64_t seconds,
+                                      std::int64_t nanoseconds) = 0;
   // Returns once the data of the open `file` is on the disk.
   virtual ErrorCode sync(FileHandle file) = 0;
   // Closes `file` (or releases a lock); the handle is gone whatever the

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/link_walk.h"
 #include "platform/linux_system_call.h"
-#include "text/c_string.h"
 
 namespace tarnvale {
 
@@ -22,8 +22,6 @@ constexpr mode_t PERMISSION_BITS = 07777;
 constexpr mode_t PRIVATE_FILE = 0600;
 constexpr int LOCK_POLL_MILLISECONDS = 20;
 constexpr int MILLISECONDS_PER_SECOND = 1000;
-// As many links in a chain as the kernel itself follows.
-constexpr int SYMBOLIC_LINK_LIMIT = 40;
 
 // The Linux form of a DOS path, or ENAMETOOLONG.
 struct NativePath {
@@ -96,57 +94,14 @@ ErrorCode open_directory_of(const char* dos_path, int& directory) {
   return result_of(directory);
 }
 
-// A directory entry: the directory that holds it, and its name there.
-struct Entry {
-  dev_t device = 0;
-  ino_t inode = 0;
-  const char* name = nullptr;
-};
-
-// The entry a Linux path names; false when its directory cannot be seen.
-bool entry_of(const char* path, Entry& entry) {
-  char parent[LINUX_PATH_SIZE];
-  struct stat directory {};
-  if (!parent_directory(path, parent) || ::fstatat(AT_FDCWD, parent, &directory, 0) < 0) {
-    return false;
+// Never waits on a FIFO, never takes a terminal.
+ErrorCode open_reading(const char* dos_path, int flags, FileHandle& file) {
+  const NativePath native(dos_path);
+  if (native.error != 0) {
+    return native.error;
   }
-  const char* slash = last_of(path, '/');
-  entry = {directory.st_dev, directory.st_ino, slash == nullptr ? path : slash + 1};
-  return true;
-}
-
-bool same_entry(const char* path, const Entry& wanted) {
-  Entry entry;
-  return entry_of(path, entry) && entry.device == wanted.device && entry.inode == wanted.inode &&
-         same_text(entry.name, wanted.name);
-}
-
-// The path a symbolic link at `link` leads to, taken relative to the link's
-// own directory; false when the link cannot be read or the result is too
-// long.
-bool follow_once(const char (&link)[LINUX_PATH_SIZE], char (&next)[LINUX_PATH_SIZE]) {
-  char target[LINUX_PATH_SIZE];
-  const ssize_t length = ::readlink(link, target, sizeof(target));
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof(target)) {
-    return false;
-  }
-  target[length] = '\0';
-  if (target[0] == '/') {
-    std::memcpy(next, target, static_cast<std::size_t>(length) + 1);
-    return true;
-  }
-  char directory[LINUX_PATH_SIZE];
-  if (!parent_directory(link, directory)) {
-    return false;
-  }
-  const std::size_t directory_length = text_length(directory);
-  if (directory_length + 1 + static_cast<std::size_t>(length) >= LINUX_PATH_SIZE) {
-    return false;
-  }
-  std::memcpy(next, directory, directory_length);
-  next[directory_length] = '/';
-  std::memcpy(next + directory_length + 1, target, static_cast<std::size_t>(length) + 1);
-  return true;
+  file = ::open(native.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+  return result_of(file);
 }
 
 }  // namespace
@@ -174,6 +129,17 @@ ErrorCode permissions_answer(int system_error) {
   }
 }
 
+ErrorCode times_answer(int system_error) {
+  switch (system_error) {
+    case EPERM:  // a file system, or its mount, that keeps its own times
+    case EOPNOTSUPP:
+    case ENOSYS:
+      return NO_FILE_TIMES;
+    default:
+      return system_error;
+  }
+}
+
 ErrorCode LinuxFiles::lock_directory_of(const char* path, int seconds, FileHandle& lock) {
   int directory = -1;
   if (const ErrorCode error = open_directory_of(path, directory)) {
@@ -188,12 +154,11 @@ ErrorCode LinuxFiles::lock_directory_of(const char* path, int seconds, FileHandl
 }
 
 ErrorCode LinuxFiles::open_for_reading(const char* path, FileHandle& file) {
-  const NativePath native(path);
-  if (native.error != 0) {
-    return native.error;
-  }
-  file = ::open(native.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  return result_of(file);
+  return open_reading(path, 0, file);
+}
+
+ErrorCode LinuxFiles::open_name_for_reading(const char* path, FileHandle& file) {
+  return open_reading(path, O_NOFOLLOW, file);
 }
 
 ErrorCode LinuxFiles::create_exclusive(const char* path, FileHandle& file) {
@@ -225,36 +190,11 @@ ErrorCode LinuxFiles::status_of_target(const char* path, FileStatus& status) {
 
 ErrorCode LinuxFiles::resolves_through(const char* path, const char* name, bool& through) {
   const NativePath start(path);
-  const NativePath wanted_path(name);
-  if (start.error != 0 || wanted_path.error != 0) {
+  const NativePath wanted(name);
+  if (start.error != 0 || wanted.error != 0) {
     return ENAMETOOLONG;
   }
-  through = false;
-  Entry wanted;
-  if (!entry_of(wanted_path.text, wanted)) {
-    return 0;  // no such directory: nothing can lead there
-  }
-  char current[LINUX_PATH_SIZE];
-  std::memcpy(current, start.text, sizeof(current));
-  for (int depth = 0; depth < SYMBOLIC_LINK_LIMIT; ++depth) {
-    struct stat native {};
-    if (::fstatat(AT_FDCWD, current, &native, AT_SYMLINK_NOFOLLOW) < 0) {
-      return errno == ENOENT || errno == ENOTDIR ? 0 : errno;  // the chain ends here
-    }
-    if (!S_ISLNK(native.st_mode)) {
-      return 0;  // the chain ends at a name that is no link
-    }
-    char next[LINUX_PATH_SIZE];
-    if (!follow_once(current, next)) {
-      return ENAMETOOLONG;
-    }
-    if (same_entry(next, wanted)) {
-      through = true;
-      return 0;
-    }
-    std::memcpy(current, next, sizeof(current));
-  }
-  return ELOOP;
+  return walk_links(system_link_walk_calls(), start.text, wanted.text, through);
 }
 
 ErrorCode LinuxFiles::read(FileHandle file, char* buffer, std::size_t length, std::size_t& count) {
@@ -285,6 +225,15 @@ ErrorCode LinuxFiles::set_owner(FileHandle file, unsigned owner, unsigned group)
 ErrorCode LinuxFiles::set_permissions(FileHandle file, unsigned permissions) {
   if (::fchmod(file, static_cast<mode_t>(permissions & PERMISSION_BITS)) < 0) {
     return permissions_answer(errno);
+  }
+  return 0;
+}
+
+ErrorCode LinuxFiles::set_modified_time(FileHandle file, std::int64_t seconds,
+                                        std::int64_t nanoseconds) {
+  const struct timespec times[] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+  if (::futimens(file, times) < 0) {
+    return times_answer(errno);
   }
   return 0;
 }

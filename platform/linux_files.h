@@ -10,6 +10,7 @@ class LinuxFiles final : public Files {
  public:
   ErrorCode lock_directory_of(const char* path, int seconds, FileHandle& lock) override;
   ErrorCode open_for_reading(const char* path, FileHandle& file) override;
+  ErrorCode open_name_for_reading(const char* path, FileHandle& file) override;
   ErrorCode create_exclusive(const char* path, FileHandle& file) override;
   ErrorCode status_of_file(FileHandle file, FileStatus& status) override;
   ErrorCode status_of_name(const char* path, FileStatus& status) override;
@@ -20,6 +21,8 @@ class LinuxFiles final : public Files {
   ErrorCode write(FileHandle file, const char* data, std::size_t length) override;
   ErrorCode set_owner(FileHandle file, unsigned owner, unsigned group) override;
   ErrorCode set_permissions(FileHandle file, unsigned permissions) override;
+  ErrorCode set_modified_time(FileHandle file, std::int64_t seconds,
+                              std::int64_t nanoseconds) override;
   ErrorCode sync(FileHandle file) override;
   ErrorCode close(FileHandle file) override;
   ErrorCode link(const char* from, const char* to) override;
@@ -35,5 +38,9 @@ ErrorCode link_answer(int system_error);
 // What a failed fchmod's errno answers: NO_UNIX_MODES where the file system
 // keeps no permission bits, else the errno itself.
 ErrorCode permissions_answer(int system_error);
+
+// What a failed futimens's errno answers: NO_FILE_TIMES where the file
+// system keeps times of its own, else the errno itself.
+ErrorCode times_answer(int system_error);
 
 }  // namespace tarnvale

@@ -43,6 +43,22 @@ void copy_into_block(BlockWriter& writer, const char* data, std::size_t length, 
   }
 }
 
+// A whole block from the file, or what is left of it: reads until the block
+// is full or the end is read, so that two files fill their blocks alike.
+ErrorCode fill_block(Files& files, FileHandle file, char* block, std::size_t& count) {
+  count = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (const ErrorCode error = files.read(file, block + count, IO_BLOCK_SIZE - count, got)) {
+      return error;
+    }
+    count += got;
+    if (got == 0 || count == IO_BLOCK_SIZE) {
+      return 0;
+    }
+  }
+}
+
 }  // namespace
 
 char* output_storage() {
@@ -56,6 +72,7 @@ bool read_block(BlockReader& reader) {
   reader.data = input_block;
   reader.error = reader.files.read(reader.file, input_block, IO_BLOCK_SIZE, reader.length);
   reader.ended = reader.error == 0 && reader.length == 0;
+  reader.total += reader.length;
   return reader.length > 0;
 }
 
@@ -102,7 +119,31 @@ CopyResult copy_blocks(Files& files, FileHandle from, FileHandle to) {
       return {CopyOutcome::write_failed, error};
     }
   }
-  return reader.error != 0 ? CopyResult{CopyOutcome::read_failed, reader.error} : CopyResult{};
+  if (reader.error != 0) {
+    return {CopyOutcome::read_failed, reader.error, reader.total, false};
+  }
+  return {CopyOutcome::copied, 0, reader.total, true};
+}
+
+Comparison compare_blocks(Files& files, FileHandle first, FileHandle second, std::uint64_t length) {
+  std::uint64_t compared = 0;
+  for (;;) {
+    std::size_t first_count = 0;
+    std::size_t second_count = 0;
+    if (const ErrorCode error = fill_block(files, first, input_block, first_count)) {
+      return {ComparisonOutcome::first_failed, error};
+    }
+    if (const ErrorCode error = fill_block(files, second, output_block, second_count)) {
+      return {ComparisonOutcome::second_failed, error};
+    }
+    if (first_count != second_count || std::memcmp(input_block, output_block, first_count) != 0) {
+      return {ComparisonOutcome::different, 0};
+    }
+    if (first_count == 0) {
+      return {compared == length ? ComparisonOutcome::same : ComparisonOutcome::different, 0};
+    }
+    compared += first_count;
+  }
 }
 
 }  // namespace tarnvale

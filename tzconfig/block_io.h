@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/files.h"
@@ -35,7 +36,8 @@ struct BlockReader {
   const char* data = nullptr;  // the block last read: data[0] to data[length - 1]
   std::size_t length = 0;
   ErrorCode error = 0;
-  bool ended = false;  // the end of the file was read
+  bool ended = false;       // the end of the file was read
+  std::uint64_t total = 0;  // bytes its reads returned
 };
 
 // Reads the next block from the file's position. False at the end of the
@@ -89,14 +91,25 @@ void settle_pending(BlockWriter& writer);
 void flush(BlockWriter& writer);
 
 // How a copy from one file to another ended: the first failure, and on which
-// side.
+// side; and how much of its input it read.
 enum class CopyOutcome { copied, read_failed, write_failed };
 struct CopyResult {
   CopyOutcome outcome = CopyOutcome::copied;
   ErrorCode error = 0;
+  std::uint64_t bytes_read = 0;  // the sum of what the reads returned
+  bool reached_end = false;      // a read returned the end of the input
 };
 
 // The whole of the file `from`, from its position on, appended to `to`.
 CopyResult copy_blocks(Files& files, FileHandle from, FileHandle to);
+
+// Whether two files hold the same bytes from their positions to their ends,
+// `length` bytes each.
+enum class ComparisonOutcome { same, different, first_failed, second_failed };
+struct Comparison {
+  ComparisonOutcome outcome = ComparisonOutcome::same;
+  ErrorCode error = 0;  // the failed read's
+};
+Comparison compare_blocks(Files& files, FileHandle first, FileHandle second, std::uint64_t length);
 
 }  // namespace tarnvale

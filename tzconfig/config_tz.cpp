@@ -40,7 +40,7 @@ struct Rewrite {
   FileStatus opened{};          // the open configuration file, at the open
   FileStatus named{};           // the name CONFIG.SYS itself, at the open
   bool temporary_made = false;  // the temporary name is this run's copy
-  bool backup_made = false;     // the backup name is this run's, made or taken over
+  bool backup_made = false;     // the backup name is this run's: made, or a second name taken over
 };
 
 // The boot drive comes from SYSTEM_INI, else GLOSSARY; null when neither is set.
@@ -155,19 +155,35 @@ ErrorCode match_permissions(const Rewrite& rewrite, FileHandle file) {
     return error;
   }
   FileStatus copy;
-  if (files.status_of_file(file, copy) != 0 || (copy.permissions & ~wanted) != 0) {
-    return error;
+  if (const ErrorCode status_error = files.status_of_file(file, copy)) {
+    return status_error;  // the failure that stops the copy
   }
-  return 0;
+  return (copy.permissions & ~wanted) != 0 ? error : 0;
 }
 
-// Makes a copy of ours, written as `written` says, complete: permissions, on
-// disk, closed. The first failure is reported, a read failure with the
-// configuration path, any other with the copy's own.
+// The original's modification time on the backup copy, as `cp -p` gives it,
+// so that a rerun after a kill can tell a complete copy from a stray one.
+// Where the file system keeps its own times the copy keeps its own, and no
+// rerun will take it over.
+ErrorCode match_modified_time(const Rewrite& rewrite, FileHandle file) {
+  const FileStatus& original = rewrite.opened;
+  const ErrorCode error = rewrite.files.set_modified_time(file, original.modified_seconds,
+                                                          original.modified_nanoseconds);
+  return error == NO_FILE_TIMES ? 0 : error;
+}
+
+enum class CopyKind { rewritten, backup };
+
+// Makes a copy of ours, written as `written` says, complete: permissions
+// (and a backup's time), on disk, closed. The first failure is reported, a
+// read failure with the configuration path, any other with the copy's own.
 bool finish_copy(const Rewrite& rewrite, FileHandle file, const CopyResult& written,
-                 const DosPath& path) {
+                 const DosPath& path, CopyKind kind) {
   Files& files = rewrite.files;
   ErrorCode error = written.error;
+  if (error == 0 && kind == CopyKind::backup) {
+    error = match_modified_time(rewrite, file);
+  }
   if (error == 0) {
     error = match_permissions(rewrite, file);
   }
@@ -185,6 +201,21 @@ bool finish_copy(const Rewrite& rewrite, FileHandle file, const CopyResult& writ
   return error == 0;
 }
 
+void report_change(const Rewrite& rewrite) {
+  report_file_error(rewrite.err, rewrite.paths.config.text, CHANGED_DURING_REWRITE);
+}
+
+// A copy that read to the end of CONFIG.SYS read as many bytes as it had at
+// the open: any other count means another program wrote it meanwhile, or a
+// file system that tells a size its reads do not give.
+bool read_as_opened(const Rewrite& rewrite, const CopyResult& written) {
+  if (written.reached_end && written.bytes_read != rewrite.opened.size) {
+    report_change(rewrite);
+    return false;
+  }
+  return true;
+}
+
 // The rewritten copy, complete and on disk under the temporary name.
 bool write_new_copy(Rewrite& rewrite, const char* tz) {
   Files& files = rewrite.files;
@@ -195,8 +226,9 @@ bool write_new_copy(Rewrite& rewrite, const char* tz) {
     return false;
   }
   rewrite.temporary_made = true;
-  return finish_copy(rewrite, copy, copy_replacing_tz(files, rewrite.config, copy, tz),
-                     paths.temporary);
+  const CopyResult written = copy_replacing_tz(files, rewrite.config, copy, tz);
+  return finish_copy(rewrite, copy, written, paths.temporary, CopyKind::rewritten) &&
+         read_as_opened(rewrite, written);
 }
 
 // The open original's bytes, unchanged, from its first one.
@@ -208,9 +240,10 @@ CopyResult copy_original(const Rewrite& rewrite, FileHandle to) {
 }
 
 // Where the file system has no hard links (FAT): a complete copy of the
-// original, made under the backup name itself, since a rename into that
-// name would replace one made meanwhile. A kill in mid-copy leaves an
-// incomplete backup, which blocks later rewrites like any other.
+// original with its time, made under the backup name itself, since a rename
+// into that name would replace one made meanwhile. A kill in mid-copy, or
+// before its time is set, leaves a backup that blocks later rewrites like
+// any other; a complete one is taken over by the next run.
 bool copy_backup(Rewrite& rewrite) {
   Files& files = rewrite.files;
   const ConfigPaths& paths = rewrite.paths;
@@ -224,18 +257,88 @@ bool copy_backup(Rewrite& rewrite) {
     return false;
   }
   rewrite.backup_made = true;
-  return finish_copy(rewrite, copy, copy_original(rewrite, copy), paths.backup);
+  const CopyResult written = copy_original(rewrite, copy);
+  return finish_copy(rewrite, copy, written, paths.backup, CopyKind::backup) &&
+         read_as_opened(rewrite, written);
+}
+
+// What an existing backup is to this run.
+enum class ExistingBackup {
+  foreign,        // another file: the rewrite is refused in silence
+  second_name,    // a name of CONFIG.SYS itself: this run's, removed on failure
+  complete_copy,  // the original's bytes and time: kept whatever happens
+  failed,         // a look at it failed, and was reported
+};
+
+// Whether the backup, open as `backup` and named as `named`, is a copy of
+// the open CONFIG.SYS: the same bytes, read from both starts to both ends.
+ExistingBackup compare_with_original(const Rewrite& rewrite, FileHandle backup,
+                                     const FileStatus& named) {
+  Files& files = rewrite.files;
+  const ConfigPaths& paths = rewrite.paths;
+  FileStatus open;
+  if (const ErrorCode error = files.status_of_file(backup, open)) {
+    report(rewrite, paths.backup, error);
+    return ExistingBackup::failed;
+  }
+  if (!same_file(open, named) || same_file(open, rewrite.opened)) {
+    return ExistingBackup::foreign;  // swapped since the look, or the data itself
+  }
+  if (const ErrorCode error = files.rewind(rewrite.config)) {
+    report(rewrite, paths.config, error);
+    return ExistingBackup::failed;
+  }
+  const Comparison compared = compare_blocks(files, rewrite.config, backup, rewrite.opened.size);
+  switch (compared.outcome) {
+    case ComparisonOutcome::same:
+      return ExistingBackup::complete_copy;
+    case ComparisonOutcome::different:
+      return ExistingBackup::foreign;
+    case ComparisonOutcome::first_failed:
+      report(rewrite, paths.config, compared.error);
+      return ExistingBackup::failed;
+    case ComparisonOutcome::second_failed:
+      break;
+  }
+  report(rewrite, paths.backup, compared.error);
+  return ExistingBackup::failed;
 }
 
 // A run killed between its backup and its rename leaves the backup as a
-// second name of CONFIG.SYS itself. Under the lock no other run can be
-// between those steps, so that backup is this run's now.
-bool left_by_a_killed_run(const Rewrite& rewrite) {
+// second name of CONFIG.SYS itself or, without hard links, as a complete
+// copy with the original's time. Under the lock no other run can be between
+// those steps, so such a backup already holds the original. A look that
+// fails decides nothing: it is reported, and nothing is taken over.
+ExistingBackup existing_backup(const Rewrite& rewrite) {
   Files& files = rewrite.files;
+  const ConfigPaths& paths = rewrite.paths;
   FileStatus config;
   FileStatus backup;
-  return rewrite.locked && files.status_of_name(rewrite.paths.config.text, config) == 0 &&
-         files.status_of_name(rewrite.paths.backup.text, backup) == 0 && same_file(config, backup);
+  ErrorCode error = files.status_of_name(paths.config.text, config);
+  if (error == 0) {
+    error = files.status_of_name(paths.backup.text, backup);
+  }
+  if (error != 0) {
+    report(rewrite, paths.backup, error);
+    return ExistingBackup::failed;
+  }
+  if (same_file(config, backup)) {
+    return ExistingBackup::second_name;
+  }
+  const FileStatus& original = rewrite.opened;
+  if (backup.type != FileType::regular || backup.size != original.size ||
+      backup.modified_seconds != original.modified_seconds ||
+      backup.modified_nanoseconds != original.modified_nanoseconds) {
+    return ExistingBackup::foreign;
+  }
+  FileHandle file = NO_FILE;
+  if (const ErrorCode open_error = files.open_name_for_reading(paths.backup.text, file)) {
+    report(rewrite, paths.backup, open_error);
+    return ExistingBackup::failed;
+  }
+  const ExistingBackup found = compare_with_original(rewrite, file, backup);
+  (void)files.close(file);  // read-only: nothing is lost if it fails
+  return found;
 }
 
 // The old file gets the backup name as well, so that CONFIG.SYS never goes
@@ -244,15 +347,29 @@ bool left_by_a_killed_run(const Rewrite& rewrite) {
 bool make_backup(Rewrite& rewrite) {
   const ConfigPaths& paths = rewrite.paths;
   const ErrorCode error = rewrite.files.link(paths.config.text, paths.backup.text);
-  if (error == 0 || (error == NAME_EXISTS && left_by_a_killed_run(rewrite))) {
-    rewrite.backup_made = true;
-    return true;
-  }
   if (error == NO_HARD_LINKS) {
     return copy_backup(rewrite);
   }
+  if (error == 0) {
+    rewrite.backup_made = true;
+    return true;
+  }
   if (error != NAME_EXISTS) {
     report(rewrite, paths.backup, error);
+    return false;
+  }
+  if (!rewrite.locked) {
+    return false;
+  }
+  switch (existing_backup(rewrite)) {
+    case ExistingBackup::second_name:
+      rewrite.backup_made = true;
+      return true;
+    case ExistingBackup::complete_copy:
+      return true;  // never this run's to remove
+    case ExistingBackup::foreign:
+    case ExistingBackup::failed:
+      break;
   }
   return false;
 }
@@ -284,7 +401,7 @@ bool unchanged_since_open(const Rewrite& rewrite) {
       open.modified_seconds == rewrite.opened.modified_seconds &&
       open.modified_nanoseconds == rewrite.opened.modified_nanoseconds;
   if (!unchanged) {
-    report_file_error(rewrite.err, config, CHANGED_DURING_REWRITE);
+    report_change(rewrite);
   }
   return unchanged;
 }
@@ -312,7 +429,9 @@ void undo(const Rewrite& rewrite) {
     }
   }
   if (rewrite.temporary_made) {
-    (void)files.DosDelete(rewrite.paths.temporary.text);  // the next run clears it
+    if (const ErrorCode error = files.DosDelete(rewrite.paths.temporary.text)) {
+      report(rewrite, rewrite.paths.temporary, error);
+    }
   }
 }
 

@@ -283,13 +283,14 @@ CopyResult copy_replacing_tz(Files& files, FileHandle from, FileHandle to, const
   TextCopy copy{BlockReader{files, from}, BlockWriter{files, to}, tz};
   copy_text(copy);
   flush(copy.writer);
-  if (copy.reader.error != 0) {
-    return {CopyOutcome::read_failed, copy.reader.error};
+  const BlockReader& reader = copy.reader;
+  if (reader.error != 0) {
+    return {CopyOutcome::read_failed, reader.error, reader.total, false};
   }
   if (copy.writer.error != 0) {
-    return {CopyOutcome::write_failed, copy.writer.error};
+    return {CopyOutcome::write_failed, copy.writer.error, reader.total, reader.ended};
   }
-  return {};
+  return {CopyOutcome::copied, 0, reader.total, reader.ended};
 }
 
 }  // namespace tarnvale

@@ -16,7 +16,8 @@ inline constexpr std::size_t PIECE_LIMIT = 1023;
 // Copies `from`, from its position on, to `to` piece by piece; a piece whose
 // first seven characters read "SET TZ=" (letters in any case) becomes
 // "SET TZ=<tz>\n". Everything it copied is written before it returns
-// `copied`; on a failure an unknown part of the copy is.
+// `copied`; on a failure an unknown part of the copy is. A Ctrl-Z first in a
+// piece ends the copy before the end of the input is read.
 CopyResult copy_replacing_tz(Files& files, FileHandle from, FileHandle to, const char* tz);
 
 }  // namespace tarnvale

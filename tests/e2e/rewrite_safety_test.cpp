@@ -121,15 +121,30 @@ std::vector<std::string> inject(const Step& step, const char* signal) {
           "inject=" + step.call + ":signal=" + signal + ":when=" + std::to_string(step.occurrence)};
 }
 
+// Whether the backup is a complete copy of CONFIG.SYS with its time, as a
+// run killed after its backup copy leaves it.
+bool complete_backup_copy(const std::string& directory) {
+  struct stat config {};
+  struct stat backup {};
+  return ::stat((directory + "/CONFIG.SYS").c_str(), &config) == 0 &&
+         ::stat((directory + "/CONFIG.snt").c_str(), &backup) == 0 &&
+         config.st_ino != backup.st_ino && config.st_mtim.tv_sec == backup.st_mtim.tv_sec &&
+         config.st_mtim.tv_nsec == backup.st_mtim.tv_nsec &&
+         read_file(directory + "/CONFIG.SYS") == ORIGINAL &&
+         read_file(directory + "/CONFIG.snt") == ORIGINAL;
+}
+
 // Kills a run at each of its steps, then lets one more run go. With hard
 // links that run completes the rewrite with the original as the backup;
-// without them it completes it or is blocked by a backup, which it leaves as
-// it is.
-void kill_at_every_step(const std::string& directory, bool hard_links,
-                        const std::function<void()>& fresh_directory) {
+// without them it completes it where the backup is a complete copy with the
+// original's time, and is otherwise blocked by the backup, which it leaves
+// as it is. Returns how many kills left such a complete copy.
+int kill_at_every_step(const std::string& directory, bool hard_links,
+                       const std::function<void()>& fresh_directory) {
+  int complete_copies = 0;
   fresh_directory();
   const std::vector<Step> steps = rewrite_steps(directory);
-  ASSERT_GT(steps.size(), 8U) << "no rewrite traced";
+  EXPECT_GT(steps.size(), 8U) << "no rewrite traced";
   ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0},
                       static_cast<int>(steps.size()) * 2);
   for (const Step& step : steps) {
@@ -141,13 +156,15 @@ void kill_at_every_step(const std::string& directory, bool hard_links,
     EXPECT_EQ(run.status, -1) << context;
     const std::string config_after_kill = read_file(directory + "/CONFIG.SYS");
     const bool backed_up = expect_whole(directory, context, hard_links);
+    const bool complete_copy = !hard_links && backed_up && complete_backup_copy(directory);
+    complete_copies += complete_copy ? 1 : 0;
     const std::string backup_after_kill = read_file(directory + "/CONFIG.snt");
     const BinaryRun next = run_tarnvale({"-s8,PST", "127.0.0.1"}, in(directory));
     EXPECT_EQ(next.err, REFUSED_CLOCK) << context;
     EXPECT_EQ(directory_listing(directory), "CONFIG.SYS CONFIG.snt") << context;
     const std::string config = read_file(directory + "/CONFIG.SYS");
     const std::string backup = read_file(directory + "/CONFIG.snt");
-    if (hard_links || !backed_up) {
+    if (hard_links || !backed_up || complete_copy) {
       EXPECT_TRUE(config == REWRITTEN) << context << ": the next run did not complete it";
       EXPECT_TRUE(backup == ORIGINAL) << context;
     } else {
@@ -155,6 +172,7 @@ void kill_at_every_step(const std::string& directory, bool hard_links,
       EXPECT_TRUE(backup == backup_after_kill) << context << ": the next run changed the backup";
     }
   }
+  return complete_copies;
 }
 
 TEST(RewriteSafety, AKillAtAnyStepLeavesTheFileWholeAndOneMoreRunCompletesIt) {
@@ -354,13 +372,50 @@ TEST(RewriteSafety, OnFatAKillAtAnyStepLeavesTheFileWhole) {
   TARNVALE_REQUIRE(std::vector<std::string>({"mkfs.vfat", "fusefat", "strace"}), true);
   WorkingDirectory directory;
   std::unique_ptr<FatMount> fat;
-  kill_at_every_step(directory.path() + "/fat", false, [&] {
+  const int complete_copies = kill_at_every_step(directory.path() + "/fat", false, [&] {
     fat.reset();
     run_program({"rm", "-rf", directory.path() + "/fat", directory.path() + "/fat.img"});
     fat = std::make_unique<FatMount>();
     ASSERT_TRUE(fat->mounted());
     write_file(directory.path() + "/fat/CONFIG.SYS", ORIGINAL);
   });
+  EXPECT_GT(complete_copies, 0) << "no kill left a complete backup copy to take over";
+}
+
+// CONFIG.SYS a link to CONFIG.tp1, the only copy of the data: a failed look
+// at any stat or readlink call of the rewrite stops it with a message, and
+// the data is never lost.
+TEST(RewriteSafety, AFailedLookAtAnyCallNeverLosesDataReachedThroughTheTemporaryName) {
+  TARNVALE_REQUIRE({"strace"}, false);
+  WorkingDirectory directory;
+  const std::string boot = directory.path() + "/boot";
+  const auto fresh = [&] {
+    run_program({"rm", "-rf", boot});
+    ASSERT_EQ(::mkdir(boot.c_str(), 0755), 0);
+    write_file(boot + "/CONFIG.tp1", ORIGINAL);
+    ASSERT_EQ(::symlink("CONFIG.tp1", (boot + "/CONFIG.SYS").c_str()), 0);
+  };
+  fresh();
+  std::vector<Step> looks;
+  for (const Step& step : rewrite_steps(boot)) {
+    if (step.call.find("stat") != std::string::npos || step.call == "readlink") {
+      looks.push_back(step);
+    }
+  }
+  EXPECT_GE(looks.size(), 6U) << "no walk traced";
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0}, static_cast<int>(looks.size()));
+  for (const Step& look : looks) {
+    const std::string context = "EIO at " + look.call + " #" + std::to_string(look.occurrence);
+    fresh();
+    RunSettings settings = in(boot);
+    settings.strace = {
+        "-o", "/dev/null", "-e",
+        "inject=" + look.call + ":error=EIO:when=" + std::to_string(look.occurrence)};
+    const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, settings);
+    EXPECT_TRUE(read_file(boot + "/CONFIG.tp1") == ORIGINAL) << context;
+    EXPECT_TRUE(read_file(boot + "/CONFIG.SYS") == ORIGINAL) << context;
+    EXPECT_GT(run.err.size(), REFUSED_CLOCK.size()) << context << ": nothing said";
+  }
 }
 
 // Another program makes CONFIG.snt once the run has found that FAT gives no

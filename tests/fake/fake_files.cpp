@@ -21,19 +21,41 @@ std::shared_ptr<FakeFile> state_of(const FakeDisk& disk, const std::string& name
   return found == disk.end() ? nullptr : found->second;
 }
 
-// What a crash may leave of a file's data: what was synced, and prefixes of
-// what was written since, down to nothing for a file never synced.
-std::vector<std::string> surviving_data(const FakeFile& file) {
-  std::vector<std::string> kept{file.durable};
+// What a crash may leave of a file: the data and time it had at its last
+// sync, or prefixes of what was written since with the latest time, down to
+// nothing for a file never synced; complete data may come with either time.
+std::vector<FakeFile> surviving_states(const FakeFile& file) {
+  FakeFile durable = file;
+  durable.data = file.durable;
+  durable.modified = file.durable_modified;
+  durable.modified_nanoseconds = file.durable_modified_nanoseconds;
+  std::vector<FakeFile> kept{durable};
+  const auto with_data = [&](const std::string& data) {
+    FakeFile state = file;
+    state.data = data;
+    kept.push_back(state);
+  };
   if (file.data.rfind(file.durable, 0) != 0) {
-    kept.push_back(file.data);  // rewritten in place: old or new
-    return kept;
-  }
-  const std::size_t middle = (file.durable.size() + file.data.size()) / 2;
-  for (const std::size_t length : {middle, file.data.size()}) {
-    if (length > kept.back().size()) {
-      kept.push_back(file.data.substr(0, length));
+    with_data(file.data);  // rewritten in place: old or new
+  } else {
+    const std::size_t middle = (file.durable.size() + file.data.size()) / 2;
+    for (const std::size_t length : {middle, file.data.size()}) {
+      if (length > kept.back().data.size()) {
+        with_data(file.data.substr(0, length));
+      }
     }
+  }
+  const bool time_pending = file.modified != file.durable_modified ||
+                            file.modified_nanoseconds != file.durable_modified_nanoseconds;
+  if (time_pending && file.data != file.durable) {
+    FakeFile old_time = durable;
+    old_time.data = file.data;
+    kept.push_back(old_time);
+  }
+  for (FakeFile& state : kept) {
+    state.durable = state.data;
+    state.durable_modified = state.modified;
+    state.durable_modified_nanoseconds = state.modified_nanoseconds;
   }
   return kept;
 }
@@ -45,6 +67,7 @@ FileStatus status_from(const FakeFile& file) {
   status.inode = file.inode;
   status.size = file.data.size();
   status.modified_seconds = file.modified;
+  status.modified_nanoseconds = file.modified_nanoseconds;
   status.owner = file.owner;
   status.group = file.group;
   status.permissions = file.permissions;
@@ -75,6 +98,14 @@ void FakeFiles::put(const std::string& path, const std::string& data, unsigned p
   settle(path);
 }
 
+void FakeFiles::put_copy(const std::string& path, const std::string& original) {
+  const FakeFile& from = *names.at(original);
+  put(path, from.data, from.permissions);
+  FakeFile& copy = *names.at(path);
+  copy.modified = copy.durable_modified = from.modified;
+  copy.modified_nanoseconds = copy.durable_modified_nanoseconds = from.modified_nanoseconds;
+}
+
 void FakeFiles::put_link(const std::string& path, const std::string& target) {
   auto file = make_file(FileType::symbolic_link);
   file->data = target;
@@ -99,7 +130,7 @@ void FakeFiles::write_in_place(const std::string& path, const std::string& data)
   FakeFile& file = *names.at(path);
   file.data = data;
   file.durable = data;
-  file.modified = ++clock_;
+  file.modified = file.durable_modified = ++clock_;
 }
 
 void FakeFiles::save_by_rename(const std::string& path, const std::string& data) {
@@ -157,10 +188,7 @@ std::vector<FakeDisk> FakeFiles::crash_outcomes() const {
     for (bool more = true; more;) {
       std::map<const FakeFile*, std::shared_ptr<FakeFile>> copies;
       for (std::size_t i = 0; i < files.size(); ++i) {
-        auto copy = std::make_shared<FakeFile>(*files[i]);
-        copy->data = surviving_data(*files[i])[choice[i]];
-        copy->durable = copy->data;
-        copies[files[i]] = copy;
+        copies[files[i]] = std::make_shared<FakeFile>(surviving_states(*files[i])[choice[i]]);
       }
       FakeDisk disk;
       for (const auto& [name, file] : chosen) {
@@ -169,7 +197,7 @@ std::vector<FakeDisk> FakeFiles::crash_outcomes() const {
       outcomes.push_back(disk);
       more = false;
       for (std::size_t i = 0; i < files.size() && !more; ++i) {
-        more = ++choice[i] < surviving_data(*files[i]).size();
+        more = ++choice[i] < surviving_states(*files[i]).size();
         if (!more) {
           choice[i] = 0;
         }
@@ -239,7 +267,7 @@ std::shared_ptr<FakeFile> FakeFiles::make_file(FileType type) {
   auto file = std::make_shared<FakeFile>();
   file->type = type;
   file->inode = next_inode_++;
-  file->modified = ++clock_;
+  file->modified = file->durable_modified = ++clock_;
   return file;
 }
 
@@ -289,13 +317,25 @@ ErrorCode FakeFiles::lock_directory_of(const char* path, int seconds, FileHandle
 }
 
 ErrorCode FakeFiles::open_for_reading(const char* path, FileHandle& file) {
+  return open_reading("open_for_reading", path, true, file);
+}
+
+ErrorCode FakeFiles::open_name_for_reading(const char* path, FileHandle& file) {
+  return open_reading("open_name_for_reading", path, false, file);
+}
+
+ErrorCode FakeFiles::open_reading(const std::string& call, const char* path, bool follow,
+                                  FileHandle& file) {
   std::string name = fake_name(path);
-  if (const ErrorCode error = file_operation("open_for_reading", "open_for_reading " + name)) {
+  if (const ErrorCode error = file_operation(call, call + " " + name)) {
     return error;
   }
   const std::string opened = name;
-  if (const ErrorCode error = resolve(name)) {
+  if (const ErrorCode error = follow ? resolve(name) : (exists(name) ? 0 : ENOENT)) {
     return error;
+  }
+  if (!follow && names.at(name)->type == FileType::symbolic_link) {
+    return ELOOP;
   }
   if (const ErrorCode error = names.at(name)->open_error) {
     return error;
@@ -390,7 +430,12 @@ ErrorCode FakeFiles::read(FileHandle file, char* buffer, std::size_t length, std
   if (open->file->type == FileType::directory) {
     return EISDIR;
   }
-  const std::string& data = open->file->data;
+  std::string data = open->file->data;
+  if (open->name == read_skew_name && read_skew < 0) {
+    data.resize(data.size() - std::min(data.size(), static_cast<std::size_t>(-read_skew)));
+  } else if (open->name == read_skew_name) {
+    data.append(static_cast<std::size_t>(read_skew), '+');
+  }
   const std::size_t most =
       read_sizes.empty() ? read_block : read_sizes[reads_++ % read_sizes.size()];
   count = std::min({length, most, data.size() - std::min(open->position, data.size())});
@@ -421,6 +466,7 @@ ErrorCode FakeFiles::write(FileHandle file, const char* data, std::size_t length
   }
   open->file->data.append(data, length);
   open->file->modified = ++clock_;
+  open->file->modified_nanoseconds = 0;
   write_lengths.push_back(length);
   return 0;
 }
@@ -453,6 +499,23 @@ ErrorCode FakeFiles::set_permissions(FileHandle file, unsigned permissions) {
   return 0;
 }
 
+ErrorCode FakeFiles::set_modified_time(FileHandle file, std::int64_t seconds,
+                                       std::int64_t nanoseconds) {
+  if (const ErrorCode error = handle_operation("set_modified_time", file)) {
+    return error;
+  }
+  OpenFile* open = find_open(file);
+  if (open == nullptr) {
+    return EBADF;
+  }
+  if (!file_times) {
+    return NO_FILE_TIMES;
+  }
+  open->file->modified = seconds;
+  open->file->modified_nanoseconds = nanoseconds;
+  return 0;
+}
+
 ErrorCode FakeFiles::sync(FileHandle file) {
   if (const ErrorCode error = handle_operation("sync", file)) {
     return error;
@@ -461,7 +524,10 @@ ErrorCode FakeFiles::sync(FileHandle file) {
   if (open == nullptr) {
     return EBADF;
   }
-  open->file->durable = open->file->data;
+  FakeFile& synced = *open->file;
+  synced.durable = synced.data;
+  synced.durable_modified = synced.modified;
+  synced.durable_modified_nanoseconds = synced.modified_nanoseconds;
   return 0;
 }
 

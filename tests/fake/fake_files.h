@@ -50,7 +50,11 @@ struct FakeFile {
   unsigned group = 0;
   std::uint64_t inode = 0;
   std::int64_t modified = 0;  // the double's clock at the last change of the data
-  ErrorCode open_error = 0;   // what opening it answers (a socket's ENXIO)
+  std::int64_t modified_nanoseconds = 0;
+  // The time as of the last sync: a crash may leave it beside complete data.
+  std::int64_t durable_modified = 0;
+  std::int64_t durable_modified_nanoseconds = 0;
+  ErrorCode open_error = 0;  // what opening it answers (a socket's ENXIO)
 };
 
 // Names, as the program writes paths without a leading ".\", and the files
@@ -68,6 +72,12 @@ class FakeFiles final : public Files {
   bool directory_locks = true;             // false: the directory cannot be locked
   std::size_t read_block = 65536;          // at most this much per read
   std::vector<std::size_t> read_sizes;     // else: the n-th read at most read_sizes[n % size]
+  // Reads of `read_skew_name` end this many bytes before the size its
+  // status tells (negative), or give this many more bytes (positive), as a
+  // file system whose sizes and reads disagree.
+  std::string read_skew_name;
+  long read_skew = 0;
+  bool file_times = true;  // false: set_modified_time answers NO_FILE_TIMES
   std::vector<Fault> faults;
   std::vector<Intrusion> intrusions;
   // After this many file operations the machine stops: every later
@@ -84,6 +94,8 @@ class FakeFiles final : public Files {
   void put_link(const std::string& path, const std::string& target);
   void put_special(const std::string& path, FileType type, ErrorCode open_error = 0);
   void put_hard_link(const std::string& path, const std::string& existing);
+  // A copy of `original` with its data and time, as `cp -p` makes one.
+  void put_copy(const std::string& path, const std::string& original);
   // Another program saves `path`: in place, or as a new file renamed over it.
   void write_in_place(const std::string& path, const std::string& data);
   void save_by_rename(const std::string& path, const std::string& data);
@@ -108,6 +120,7 @@ class FakeFiles final : public Files {
 
   ErrorCode lock_directory_of(const char* path, int seconds, FileHandle& lock) override;
   ErrorCode open_for_reading(const char* path, FileHandle& file) override;
+  ErrorCode open_name_for_reading(const char* path, FileHandle& file) override;
   ErrorCode create_exclusive(const char* path, FileHandle& file) override;
   ErrorCode status_of_file(FileHandle file, FileStatus& status) override;
   ErrorCode status_of_name(const char* path, FileStatus& status) override;
@@ -118,6 +131,8 @@ class FakeFiles final : public Files {
   ErrorCode write(FileHandle file, const char* data, std::size_t length) override;
   ErrorCode set_owner(FileHandle file, unsigned owner, unsigned group) override;
   ErrorCode set_permissions(FileHandle file, unsigned permissions) override;
+  ErrorCode set_modified_time(FileHandle file, std::int64_t seconds,
+                              std::int64_t nanoseconds) override;
   ErrorCode sync(FileHandle file) override;
   ErrorCode close(FileHandle file) override;
   ErrorCode link(const char* from, const char* to) override;
@@ -139,6 +154,7 @@ class FakeFiles final : public Files {
   std::shared_ptr<FakeFile> make_file(FileType type);
   // The name `name` leads to through symbolic links, or an error.
   ErrorCode resolve(std::string& name) const;
+  ErrorCode open_reading(const std::string& call, const char* path, bool follow, FileHandle& file);
   // An open file (not a directory lock), or null.
   OpenFile* find_open(FileHandle file);
   FileHandle open_handle(OpenFile open);

@@ -8,7 +8,8 @@
 //    rewrite leaves it;
 //  - no temporary file survives the next run;
 //  - with hard links the next run completes the rewrite with the original as
-//    the backup; without them it completes it or is blocked by the backup;
+//    the backup; without them it does so where the backup is a complete copy
+//    with the original's time, and is blocked by any other backup;
 //  - no run removes or changes a backup it did not make.
 //
 // Input: flags (bit 0 no hard links, bit 1 no Unix modes, bit 2 a backup
@@ -51,7 +52,9 @@ const char* const CALLS[] = {"open_for_reading",
                              "rewind",
                              "sync_directory_of",
                              "replace",
-                             "DosDelete"};
+                             "DosDelete",
+                             "set_modified_time",
+                             "open_name_for_reading"};
 const int ERRORS[] = {EIO, ENOSPC, EACCES, EPERM, EROFS, EDQUOT};
 const std::string EARLIER_BACKUP = "an earlier backup\r\n";
 
@@ -119,6 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string config = after.files.data("CONFIG.SYS");
     const bool backed_up = after.files.exists("CONFIG.snt");
     const std::string backup = after.files.data("CONFIG.snt");
+    const bool complete_copy =
+        !hard_links && backed_up && backup == original && config == original &&
+        after.files.names["CONFIG.snt"]->modified == after.files.names["CONFIG.SYS"]->modified &&
+        after.files.names["CONFIG.snt"]->modified_nanoseconds ==
+            after.files.names["CONFIG.SYS"]->modified_nanoseconds;
     check(config == original || config == rewritten, "CONFIG.SYS whole");
     if (backup_there) {
       check(backup == EARLIER_BACKUP, "an earlier backup stays as it was");
@@ -139,13 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (backup_there) {
       check(config_next == original && backup_next == EARLIER_BACKUP,
             "the next run leaves an earlier backup and the file alone");
-    } else if (hard_links || !backed_up) {
+    } else if (hard_links || !backed_up || complete_copy) {
       check(config_next == rewritten && backup_next == original,
             "the next run completes the rewrite with the original as the backup");
     } else {
-      check((config_next == rewritten && backup_next == original) ||
-                (config_next == config && backup_next == backup),
-            "the next run completes the rewrite or is blocked by the backup");
+      check(config_next == config && backup_next == backup,
+            "the next run is blocked by a backup that is no complete copy");
     }
   }
   return 0;

@@ -364,6 +364,11 @@ const FaultCase FROM_THE_BACKUP_ON[] = {
      ".\\CONFIG.SYS: Input/output error\n.\\CONFIG.snt: Read-only file system\n",
      "CONFIG.SYS CONFIG.snt",
      false},
+    {"RemovingTheCopyFailsToo",
+     {{"replace", 1, EIO}, {"DosDelete CONFIG.tp1", 1, EROFS}},
+     ".\\CONFIG.SYS: Input/output error\n.\\CONFIG.tp1: Read-only file system\n",
+     "CONFIG.SYS CONFIG.tp1",
+     false},
     {"LastDirectorySyncFails",
      {{"sync_directory_of", 2, EIO}},
      ".\\CONFIG.SYS: Input/output error\n",
@@ -443,6 +448,14 @@ INSTANTIATE_TEST_SUITE_P(ConfigTz, OnFat,
                                                    0700,
                                                    {{"sync CONFIG.snt", 1, EIO}},
                                                    ".\\CONFIG.snt: Input/output error\n"},
+                                           FatCase{"LookAtTheCopysBitsFails",
+                                                   0700,
+                                                   {{"status_of_file CONFIG.tp1", 1, EIO}},
+                                                   ".\\CONFIG.tp1: Input/output error\n"},
+                                           FatCase{"SettingTheBackupsTimeFails",
+                                                   0700,
+                                                   {{"set_modified_time", 1, EIO}},
+                                                   ".\\CONFIG.snt: Input/output error\n"},
                                            FatCase{"CreatingTheBackupFails",
                                                    0700,
                                                    {{"create_exclusive CONFIG.snt", 1, EACCES}},
@@ -464,6 +477,27 @@ TEST(ConfigTz, WithoutHardLinksTheBackupIsACompleteCopyMadeUnderItsOwnName) {
             std::vector<std::string>{"replace CONFIG.tp1 CONFIG.SYS"});
 }
 
+// The original's time comes after the data and before the sync; where the
+// file system keeps its own times the backup keeps its own.
+TEST(ConfigTz, WithoutHardLinksTheBackupCopyHasTheOriginalsTimeWhereItCan) {
+  for (const bool file_times : {true, false}) {
+    FakePlatform platform;
+    make_fat(platform.files);
+    platform.files.file_times = file_times;
+    platform.files.put("CONFIG.SYS", ORIGINAL, 0700);
+    const std::int64_t original_time = platform.files.names["CONFIG.SYS"]->modified;
+    EXPECT_EQ(rewrite(platform), "");
+    EXPECT_EQ(platform.files.data("CONFIG.snt"), ORIGINAL);
+    EXPECT_EQ(platform.files.names["CONFIG.snt"]->modified == original_time, file_times);
+    const std::vector<std::string> log = platform.log.calls;
+    const auto timed = std::find(log.begin(), log.end(), "set_modified_time CONFIG.snt");
+    ASSERT_NE(timed, log.end());
+    EXPECT_EQ(std::find(timed, log.end(), "write CONFIG.snt"), log.end());
+    EXPECT_NE(std::find(log.begin(), timed, "write CONFIG.snt"), timed);
+    EXPECT_LT(timed, std::find(log.begin(), log.end(), "sync CONFIG.snt"));
+  }
+}
+
 TEST(ConfigTz, WithoutHardLinksABackupMadeMeanwhileByAnotherProgramIsKept) {
   FakePlatform platform;
   make_fat(platform.files);
@@ -479,8 +513,8 @@ TEST(ConfigTz, WithoutHardLinksABackupMadeMeanwhileByAnotherProgramIsKept) {
 // A crash (a power loss) after any operation, and every disk the model lets
 // it leave: CONFIG.SYS is the original or the complete rewrite, a backup the
 // run completed is the original, and the next run completes the rewrite or,
-// without hard links, is blocked by a backup. A crash after the run returned
-// loses nothing.
+// without hard links, is blocked by a backup that is not the original with
+// its time. A crash after the run returned loses nothing.
 struct CrashRun {
   std::string config;
   std::string backup;  // "<missing>" when there is none
@@ -510,6 +544,7 @@ void crash_after_every_operation(void (*arrange)(FakeFiles&), bool hard_links) {
   ASSERT_EQ(uncrashed.files.data("CONFIG.SYS"), CRASH_REWRITTEN);
   const int operations = uncrashed.files.file_operations;
   const int backup_complete = backup_completed_at(uncrashed);
+  int taken_over = 0;  // reruns that met a complete backup copy
   // k == operations + 1: no crash during the run, one right after it.
   for (int k = 1; k <= operations + 1; ++k) {
     FakePlatform platform;
@@ -526,6 +561,10 @@ void crash_after_every_operation(void (*arrange)(FakeFiles&), bool hard_links) {
       const std::string config = platform.files.data("CONFIG.SYS");
       const std::string backup = platform.files.data("CONFIG.snt");
       const bool backed_up = platform.files.exists("CONFIG.snt");
+      const bool complete_copy = !hard_links && backed_up && backup == CRASH_ORIGINAL &&
+                                 config == CRASH_ORIGINAL &&
+                                 platform.files.names["CONFIG.snt"]->modified ==
+                                     platform.files.names["CONFIG.SYS"]->modified;
       ASSERT_TRUE(config == CRASH_ORIGINAL || config == CRASH_REWRITTEN) << context;
       if (config == CRASH_REWRITTEN || k > operations) {
         EXPECT_EQ(config, CRASH_REWRITTEN) << context;
@@ -538,10 +577,11 @@ void crash_after_every_operation(void (*arrange)(FakeFiles&), bool hard_links) {
       EXPECT_EQ(rewrite(platform), "") << context;
       const std::string config_after = platform.files.data("CONFIG.SYS");
       EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.snt") << context;
+      taken_over += complete_copy ? 1 : 0;
       if (hard_links) {
         EXPECT_EQ(config_after, CRASH_REWRITTEN) << context;
         EXPECT_EQ(platform.files.data("CONFIG.snt"), CRASH_ORIGINAL) << context;
-      } else if (backed_up) {  // blocked by the backup, which stays as it was
+      } else if (backed_up && !complete_copy) {  // blocked by the backup, which stays
         EXPECT_EQ(config_after, config) << context;
         EXPECT_EQ(platform.files.data("CONFIG.snt"), backup) << context;
       } else {
@@ -550,6 +590,7 @@ void crash_after_every_operation(void (*arrange)(FakeFiles&), bool hard_links) {
       }
     }
   }
+  EXPECT_EQ(taken_over > 0, !hard_links);
 }
 
 TEST(ConfigTz, ACrashAfterAnyOperationLeavesTheFileWholeAndOneRerunCompletesIt) {
@@ -558,6 +599,267 @@ TEST(ConfigTz, ACrashAfterAnyOperationLeavesTheFileWholeAndOneRerunCompletesIt) 
 
 TEST(ConfigTz, ACrashAfterAnyOperationOnFatLeavesTheFileWholeAndARerunCompletesOrIsBlocked) {
   crash_after_every_operation(make_fat, false);
+}
+
+// The file operations of a run, in order, as its log names them.
+std::vector<std::string> operations_of(const FakePlatform& platform) {
+  std::vector<std::string> operations;
+  for (const std::string& call : platform.log.calls) {
+    if (call.find("_signals") == std::string::npos) {
+      operations.push_back(call);
+    }
+  }
+  return operations;
+}
+
+// The fault that makes the k-th (from 1) of these operations fail.
+testing::Fault fault_at(const std::vector<std::string>& operations, std::size_t k,
+                        ErrorCode error) {
+  const std::string& call = operations[k - 1];
+  const auto occurrence =
+      std::count(operations.begin(), operations.begin() + static_cast<std::ptrdiff_t>(k), call);
+  return {call, static_cast<int>(occurrence), error};
+}
+
+// Every fault the run can meet, one at a time: each file operation of a
+// run without faults, failing in its turn with `error`.
+std::vector<testing::Fault> each_single_fault(void (*arrange)(FakeFiles&), ErrorCode error) {
+  FakePlatform uncrashed;
+  arrange(uncrashed.files);
+  rewrite(uncrashed);
+  const std::vector<std::string> operations = operations_of(uncrashed);
+  std::vector<testing::Fault> faults;
+  for (std::size_t k = 1; k <= operations.size(); ++k) {
+    faults.push_back(fault_at(operations, k, error));
+  }
+  return faults;
+}
+
+std::string described(const testing::Fault& fault) {
+  return fault.call + " #" + std::to_string(fault.occurrence);
+}
+
+// The data only at CONFIG.tp1, CONFIG.SYS a link to it: whatever call
+// fails, the data stays, and whatever stopped the run is said.
+TEST(ConfigTz, DataOnlyAtTheTemporaryNameSurvivesAFailureOfAnyCall) {
+  const auto arrange = [](FakeFiles& files) {
+    files.put("CONFIG.tp1", ORIGINAL);
+    files.put_link("CONFIG.SYS", "CONFIG.tp1");
+  };
+  for (const ErrorCode error : {EIO, ENOMEM}) {
+    for (const testing::Fault& fault : each_single_fault(arrange, error)) {
+      FakePlatform platform;
+      arrange(platform.files);
+      platform.files.faults = {fault};
+      const std::string err = rewrite(platform);
+      EXPECT_EQ(platform.files.data("CONFIG.tp1"), ORIGINAL) << described(fault);
+      EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL) << described(fault);
+      EXPECT_NE(err, "") << described(fault);
+    }
+  }
+}
+
+TEST(ConfigTz, AFailedLookAlongTheLinkChainRemovesNothingAndSaysWhy) {
+  FakePlatform platform;
+  platform.files.put("CONFIG.tp1", ORIGINAL);
+  platform.files.put_link("CONFIG.SYS", "CONFIG.tp1");
+  platform.files.faults = {{"resolves_through", 1, EIO}};
+  EXPECT_EQ(rewrite(platform), ".\\CONFIG.tp1: Input/output error\n");
+  EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.tp1");
+  EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL);
+}
+
+// A file system whose reads give fewer or more bytes than the size it told
+// at the open (FAT through FUSE, after an append): the copy is not
+// installed.
+TEST(ConfigTz, AReadThatEndsAtAnotherCountThanTheSizeIsAChange) {
+  for (const long skew : {-19L, -1L, 1L, 5L}) {
+    for (const bool hard_links : {true, false}) {
+      FakePlatform platform;
+      platform.files.hard_links = hard_links;
+      platform.files.put("CONFIG.SYS", ORIGINAL);
+      platform.files.read_skew_name = "CONFIG.SYS";
+      platform.files.read_skew = skew;
+      EXPECT_EQ(rewrite(platform), ".\\CONFIG.SYS: Changed during the rewrite\n") << skew;
+      EXPECT_EQ(platform.files.listing(), "CONFIG.SYS") << skew;
+      EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL) << skew;
+      EXPECT_TRUE(platform.log.starting("link").empty()) << "checked before the backup step";
+    }
+  }
+}
+
+TEST(ConfigTz, ABackupCopyThatReadsAnotherCountIsAChangeAndGoesAgain) {
+  for (const long skew : {-19L, 5L}) {
+    FakePlatform platform;
+    make_fat(platform.files);
+    platform.files.put("CONFIG.SYS", ORIGINAL, 0700);
+    platform.files.intrusions = {{"rewind CONFIG.SYS", 1, [skew](FakeFiles& f) {
+                                    f.read_skew_name = "CONFIG.SYS";
+                                    f.read_skew = skew;
+                                  }}};
+    EXPECT_EQ(rewrite(platform), ".\\CONFIG.SYS: Changed during the rewrite\n") << skew;
+    EXPECT_EQ(platform.files.listing(), "CONFIG.SYS") << skew;
+    EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL) << skew;
+  }
+}
+
+// A Ctrl-Z first in a piece ends the copy before the end is read: what lies
+// behind it is not counted.
+TEST(ConfigTz, ACopyEndedByCtrlZDoesNotCountTheRest) {
+  FakePlatform platform;
+  platform.files.put("CONFIG.SYS", "SET TZ=OLD\r\n\x1a" + std::string(100, 'x'));
+  platform.files.read_block = 16;
+  platform.files.read_skew_name = "CONFIG.SYS";
+  platform.files.read_skew = -50;
+  EXPECT_EQ(rewrite(platform), "");
+  EXPECT_EQ(platform.files.data("CONFIG.SYS"), "SET TZ=PST\r\n");
+}
+
+// A complete copy left by a run killed before its rename, or a `cp -p` of
+// CONFIG.SYS: the original's bytes and time under the backup name.
+void arrange_complete_copy(FakeFiles& files) {
+  files.hard_links = false;
+  files.put("CONFIG.SYS", ORIGINAL);
+  files.put_copy("CONFIG.snt", "CONFIG.SYS");
+}
+
+struct TakeOverCase {
+  const char* name;
+  std::vector<testing::Fault> faults;
+  std::string message;
+  bool rewritten;
+};
+
+class ACompleteBackupCopy : public ::testing::TestWithParam<TakeOverCase> {};
+
+TEST_P(ACompleteBackupCopy, IsTakenOverAndNeverRemoved) {
+  FakePlatform platform;
+  arrange_complete_copy(platform.files);
+  platform.files.faults = GetParam().faults;
+  EXPECT_EQ(rewrite(platform), GetParam().message);
+  EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.snt");
+  EXPECT_EQ(platform.files.data("CONFIG.SYS"), GetParam().rewritten ? REWRITTEN : ORIGINAL);
+  EXPECT_EQ(platform.files.data("CONFIG.snt"), ORIGINAL);
+  EXPECT_TRUE(platform.log.starting("DosDelete CONFIG.snt").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigTz, ACompleteBackupCopy,
+                         ::testing::Values(TakeOverCase{"Completed", {}, "", true},
+                                           TakeOverCase{
+                                               "ChangeCheckFails",
+                                               {{"status_of_target", 1, EIO}},
+                                               ".\\CONFIG.SYS: Changed during the rewrite\n",
+                                               false},
+                                           TakeOverCase{"RenameFails",
+                                                        {{"replace", 1, EIO}},
+                                                        ".\\CONFIG.SYS: Input/output error\n",
+                                                        false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Any other backup blocks the rewrite in silence, and stays as it is.
+struct ForeignBackupCase {
+  const char* name;
+  void (*arrange)(FakeFiles&);
+};
+
+class AnotherBackup : public ::testing::TestWithParam<ForeignBackupCase> {};
+
+TEST_P(AnotherBackup, BlocksTheRewriteInSilence) {
+  FakePlatform platform;
+  platform.files.hard_links = false;
+  platform.files.put("real.sys", ORIGINAL);
+  platform.files.put("CONFIG.SYS", ORIGINAL);
+  GetParam().arrange(platform.files);
+  const std::string listing = platform.files.listing();
+  const std::string backup = platform.files.data("CONFIG.snt");
+  EXPECT_EQ(rewrite(platform), "");
+  EXPECT_EQ(platform.files.listing(), listing);
+  EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL);
+  EXPECT_EQ(platform.files.data("CONFIG.snt"), backup);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfigTz, AnotherBackup,
+    ::testing::Values(ForeignBackupCase{"OtherBytesOfTheSameSizeAndTime",
+                                        [](FakeFiles& f) {
+                                          f.put_copy("CONFIG.snt", "CONFIG.SYS");
+                                          f.names["CONFIG.snt"]->data[3] = 'x';
+                                        }},
+                      ForeignBackupCase{"TheSameBytesWithAnotherTime",
+                                        [](FakeFiles& f) { f.put("CONFIG.snt", ORIGINAL); }},
+                      ForeignBackupCase{"TheSameBytesAndTimeNanosecondsApart",
+                                        [](FakeFiles& f) {
+                                          f.put_copy("CONFIG.snt", "CONFIG.SYS");
+                                          f.names["CONFIG.snt"]->modified_nanoseconds = 1;
+                                        }},
+                      ForeignBackupCase{"AShorterPrefix",
+                                        [](FakeFiles& f) {
+                                          f.put_copy("CONFIG.snt", "CONFIG.SYS");
+                                          f.names["CONFIG.snt"]->data.pop_back();
+                                        }},
+                      ForeignBackupCase{"ALinkToACompleteCopy",
+                                        [](FakeFiles& f) {
+                                          f.put_copy("copy.sys", "CONFIG.SYS");
+                                          f.put_link("CONFIG.snt", "copy.sys");
+                                        }},
+                      ForeignBackupCase{"AnotherNameOfTheDataCONFIGSYSReads",
+                                        [](FakeFiles& f) {
+                                          f.put_link("CONFIG.SYS", "real.sys");
+                                          f.put_hard_link("CONFIG.snt", "real.sys");
+                                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigTz, WithoutTheLockNoCompleteCopyIsTakenOver) {
+  FakePlatform platform;
+  arrange_complete_copy(platform.files);
+  platform.files.directory_locks = false;
+  EXPECT_EQ(rewrite(platform), "");
+  EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL);
+  EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.snt");
+}
+
+// Each call of the test that decides a takeover, failing in its turn: no
+// takeover, nothing of the other program's removed, and the failure said
+// with the path whose call failed.
+TEST(ConfigTz, AFailedCallOfTheRecoveryTestTakesNothingOverAndSaysWhy) {
+  struct Arrangement {
+    const char* name;
+    void (*arrange)(FakeFiles&);
+  };
+  const Arrangement arrangements[] = {{"second name",
+                                       [](FakeFiles& f) {
+                                         f.put("CONFIG.SYS", ORIGINAL);
+                                         f.put_hard_link("CONFIG.snt", "CONFIG.SYS");
+                                       }},
+                                      {"complete copy", arrange_complete_copy}};
+  for (const Arrangement& arrangement : arrangements) {
+    FakePlatform uncrashed;
+    arrangement.arrange(uncrashed.files);
+    rewrite(uncrashed);
+    const int first = uncrashed.files.operation_number("link");
+    const int last = uncrashed.files.operation_number("sync_directory_of");
+    ASSERT_GT(last, first + 1) << arrangement.name;
+    const std::vector<std::string> operations = operations_of(uncrashed);
+    for (auto k = static_cast<std::size_t>(first + 1); k < static_cast<std::size_t>(last); ++k) {
+      const testing::Fault fault = fault_at(operations, k, EIO);
+      const std::string& call = fault.call;
+      if (call == "close CONFIG.snt") {
+        continue;  // the comparison is over: a read-only close decides nothing
+      }
+      const std::string context = std::string(arrangement.name) + ": " + call;
+      FakePlatform platform;
+      arrangement.arrange(platform.files);
+      platform.files.faults = {fault};
+      const std::string path =
+          call.find("CONFIG.SYS") != std::string::npos && call.rfind("status_of_name", 0) != 0
+              ? ".\\CONFIG.SYS"
+              : ".\\CONFIG.snt";
+      EXPECT_EQ(rewrite(platform), path + ": Input/output error\n") << context;
+      EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.snt") << context;
+      EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL) << context;
+      EXPECT_EQ(platform.files.data("CONFIG.snt"), ORIGINAL) << context;
+    }
+  }
 }
 
 struct PathCase {
