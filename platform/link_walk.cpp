@@ -19,7 +19,7 @@ constexpr int SYMBOLIC_LINK_LIMIT = 40;
 struct Entry {
   dev_t device = 0;
   ino_t inode = 0;
-  const char* name = nullptr;
+  const char* name = "";
 };
 
 // The entry a Linux path names: the status of the directory that holds it.
@@ -49,7 +49,7 @@ bool names_nothing(ErrorCode error) {
 // link's own directory.
 ErrorCode follow_once(const LinkWalkCalls& calls, const char (&link)[LINUX_PATH_SIZE],
                       char (&next)[LINUX_PATH_SIZE]) {
-  char target[LINUX_PATH_SIZE];
+  char target[LINUX_PATH_SIZE] = {};
   const ssize_t length = calls.read_link(link, target, sizeof(target));
   if (length < 0) {
     return errno;
@@ -108,7 +108,7 @@ ErrorCode walk_links(const LinkWalkCalls& calls, const char (&start)[LINUX_PATH_
     if (!S_ISLNK(native.st_mode)) {
       return 0;  // the chain ends at a name that is no link
     }
-    char next[LINUX_PATH_SIZE];
+    char next[LINUX_PATH_SIZE] = {};
     if (const ErrorCode error = follow_once(calls, current, next)) {
       return error;
     }
