@@ -7,9 +7,10 @@
 
 namespace tarnvale {
 
-inline constexpr int EXIT_DONE = 0;               // also after the usage text
-inline constexpr int EXIT_UNRESOLVABLE = 1;       // the server name does not resolve
-inline constexpr int EXIT_CLOCK_NOT_SET = 2;      // the system refused the new time
+inline constexpr int EXIT_DONE = 0;          // also after the usage text
+inline constexpr int EXIT_UNRESOLVABLE = 1;  // the server name does not resolve
+// The system refused the new time: a failure a script must see, not 0.
+inline constexpr int EXIT_CLOCK_NOT_SET = 2;
 inline constexpr int EXIT_NETWORK_FAILURE = 255;  // no reply, or no usable reply
 
 // The whole program on `platform`; returns the exit status.

@@ -7,7 +7,9 @@ namespace tarnvale {
 
 namespace {
 
-constexpr int TWO_CHARACTERS = 2;
+// The date and time fields (YY-MM-DD HH:MM:SS) are read at most two
+// characters wide, a sign included, as the pattern %2d reads them.
+constexpr int DATE_TIME_FIELD_WIDTH = 2;
 
 // The scan's position in the text and the fields assigned so far.
 struct Scanner {
@@ -52,16 +54,16 @@ ScannedReply scan_daytime_reply(const char* text) {
   DaytimeReply& reply = result.reply;
   Scanner scanner{text};
   scan_field(scanner, reply.mjd, ANY_WIDTH);
-  scan_field(scanner, reply.year, TWO_CHARACTERS);
+  scan_field(scanner, reply.year, DATE_TIME_FIELD_WIDTH);
   expect(scanner, '-');
-  scan_field(scanner, reply.month, TWO_CHARACTERS);
+  scan_field(scanner, reply.month, DATE_TIME_FIELD_WIDTH);
   expect(scanner, '-');
-  scan_field(scanner, reply.day, TWO_CHARACTERS);
-  scan_field(scanner, reply.hour, TWO_CHARACTERS);
+  scan_field(scanner, reply.day, DATE_TIME_FIELD_WIDTH);
+  scan_field(scanner, reply.hour, DATE_TIME_FIELD_WIDTH);
   expect(scanner, ':');
-  scan_field(scanner, reply.minute, TWO_CHARACTERS);
+  scan_field(scanner, reply.minute, DATE_TIME_FIELD_WIDTH);
   expect(scanner, ':');
-  scan_field(scanner, reply.second, TWO_CHARACTERS);
+  scan_field(scanner, reply.second, DATE_TIME_FIELD_WIDTH);
   scan_field(scanner, reply.daylight_code, ANY_WIDTH);
   scan_field(scanner, reply.leap_code, ANY_WIDTH);
   scan_field(scanner, reply.health, ANY_WIDTH);

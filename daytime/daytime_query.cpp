@@ -21,7 +21,6 @@ bool receive_reply(Network& network, FileHandle socket, char (&reply)[REPLY_BUFF
                    std::FILE* err) {
   std::size_t count = 0;
   const ErrorCode error = network.recv(socket, reply, RECEIVE_LIMIT, 0, count);
-  (void)network.soclose(socket);
   if (error != 0 || count == 0) {
     std::fputs("No response from NIST server.\n", err);
     return false;
@@ -30,6 +29,18 @@ bool receive_reply(Network& network, FileHandle socket, char (&reply)[REPLY_BUFF
   return true;
 }
 
+bool connect_and_receive(Network& network, FileHandle socket, const SocketAddress& address,
+                         char (&reply)[REPLY_BUFFER_SIZE], std::FILE* err) {
+  // Only a socket that is not one refuses timeouts; connect then says so.
+  (void)network.set_socket_timeouts(socket, SERVER_WAIT_SECONDS);
+  if (network.connect(socket, address) != 0) {
+    std::fprintf(err, "Failed to connect to time server: %d\n", CONNECT_FAILURE_CODE);
+    return false;
+  }
+  return receive_reply(network, socket, reply, err);
+}
+
+// The socket is closed here, whatever became of the exchange.
 bool exchange(Network& network, const SocketAddress& address, char (&reply)[REPLY_BUFFER_SIZE],
               std::FILE* err) {
   FileHandle socket = NO_FILE;
@@ -37,14 +48,9 @@ bool exchange(Network& network, const SocketAddress& address, char (&reply)[REPL
     std::fputs("Socket creation error.\n", err);
     return false;
   }
-  // Only a socket that is not one refuses timeouts; connect then says so.
-  (void)network.set_socket_timeouts(socket, SERVER_WAIT_SECONDS);
-  if (network.connect(socket, address) != 0) {
-    std::fprintf(err, "Failed to connect to time server: %d\n", CONNECT_FAILURE_CODE);
-    (void)network.soclose(socket);
-    return false;
-  }
-  return receive_reply(network, socket, reply, err);
+  const bool received = connect_and_receive(network, socket, address, reply, err);
+  (void)network.soclose(socket);
+  return received;
 }
 
 }  // namespace

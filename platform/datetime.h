@@ -1,5 +1,5 @@
-// The system date-time record taken by DosSetDateTime, and its conversions
-// from and to seconds since 1970.
+// The system date-time record taken by DosSetDateTime, and its way back to
+// seconds since 1970, which the Linux clock needs.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,6 @@ struct DATETIME {
   std::uint8_t weekday;   // 0 = Sunday
   bool operator==(const DATETIME&) const = default;
 };
-
-// The moment `utc` (seconds since 1970, UTC) as the clocks of `offset`
-// minutes show it, whole seconds, with `offset` as its time zone.
-DATETIME datetime_of(std::uint32_t utc, std::int16_t offset);
 
 // The moment a record names, in seconds since 1970 UTC modulo 2^32; the
 // hundredths and the weekday are not read.

@@ -60,8 +60,52 @@ ConfigPaths paths_for(const char* boot_drive) {
   return paths;
 }
 
-void report(const Rewrite& rewrite, const DosPath& path, ErrorCode error) {
-  report_file_error(rewrite.err, path.text, error_text(error));
+// A stop of the rewrite that is its own decision, not a failed call.
+enum class Refusal {
+  none,
+  temporary_name_taken,     // no lock, and a name at the temporary path: maybe another run's copy
+  leads_through_temporary,  // CONFIG.SYS reaches its file through the temporary name
+  changed_during_rewrite,   // another program saved CONFIG.SYS meanwhile
+};
+
+// What stopped a step: a failed call's error, or a refusal.
+struct Stop {
+  ErrorCode error = 0;
+  Refusal refusal = Refusal::none;
+};
+
+Stop failed(ErrorCode error) {
+  return {error, Refusal::none};
+}
+
+Stop refused(Refusal refusal) {
+  return {0, refusal};
+}
+
+bool stopped(const Stop& stop) {
+  return stop.error != 0 || stop.refusal != Refusal::none;
+}
+
+const char* text_of(const Stop& stop) {
+  switch (stop.refusal) {
+    case Refusal::temporary_name_taken:
+    case Refusal::leads_through_temporary:
+      return error_text(NAME_EXISTS);  // the name is there, and stays
+    case Refusal::changed_during_rewrite:
+      return CHANGED_DURING_REWRITE;
+    case Refusal::none:
+      break;
+  }
+  return error_text(stop.error);
+}
+
+// Every message of the rewrite: the path and what stopped it.
+void report(std::FILE* err, const DosPath& path, const Stop& stop) {
+  report_file_error(err, path.text, text_of(stop));
+}
+
+void report(const Rewrite& rewrite, const DosPath& path, const Stop& stop) {
+  report(rewrite.err, path, stop);
 }
 
 bool same_file(const FileStatus& a, const FileStatus& b) {
@@ -85,7 +129,7 @@ bool open_config(Rewrite& rewrite) {
   Files& files = rewrite.files;
   const DosPath& config = rewrite.paths.config;
   if (const ErrorCode error = files.open_for_reading(config.text, rewrite.config)) {
-    report(rewrite, config, open_failure(rewrite, error));
+    report(rewrite, config, failed(open_failure(rewrite, error)));
     return false;
   }
   ErrorCode error = files.status_of_file(rewrite.config, rewrite.opened);
@@ -99,7 +143,7 @@ bool open_config(Rewrite& rewrite) {
   }
   if (error != 0) {
     (void)files.close(rewrite.config);
-    report(rewrite, config, error);
+    report(rewrite, config, failed(error));
     return false;
   }
   return true;
@@ -113,25 +157,25 @@ bool clear_temporary_path(const Rewrite& rewrite) {
   Files& files = rewrite.files;
   const ConfigPaths& paths = rewrite.paths;
   FileStatus there;
-  ErrorCode error = files.status_of_name(paths.temporary.text, there);
-  if (error == NAME_MISSING) {
+  Stop stop = failed(files.status_of_name(paths.temporary.text, there));
+  if (stop.error == NAME_MISSING) {
     return true;
   }
-  if (error == 0 && !rewrite.locked) {
-    error = NAME_EXISTS;
+  if (stop.error == 0 && !rewrite.locked) {
+    stop = refused(Refusal::temporary_name_taken);
   }
   bool through = false;
-  if (error == 0) {
-    error = files.resolves_through(paths.config.text, paths.temporary.text, through);
+  if (!stopped(stop)) {
+    stop = failed(files.resolves_through(paths.config.text, paths.temporary.text, through));
   }
-  if (error == 0 && through) {
-    error = NAME_EXISTS;
+  if (!stopped(stop) && through) {
+    stop = refused(Refusal::leads_through_temporary);
   }
-  if (error == 0) {
-    error = files.DosDelete(paths.temporary.text);
+  if (!stopped(stop)) {
+    stop = failed(files.DosDelete(paths.temporary.text));
   }
-  if (error != 0) {
-    report(rewrite, paths.temporary, error);
+  if (stopped(stop)) {
+    report(rewrite, paths.temporary, stop);
     return false;
   }
   return true;
@@ -196,13 +240,13 @@ bool finish_copy(const Rewrite& rewrite, FileHandle file, const CopyResult& writ
   }
   if (error != 0) {
     const bool reading = written.outcome == CopyOutcome::read_failed;
-    report(rewrite, reading ? rewrite.paths.config : path, error);
+    report(rewrite, reading ? rewrite.paths.config : path, failed(error));
   }
   return error == 0;
 }
 
 void report_change(const Rewrite& rewrite) {
-  report_file_error(rewrite.err, rewrite.paths.config.text, CHANGED_DURING_REWRITE);
+  report(rewrite, rewrite.paths.config, refused(Refusal::changed_during_rewrite));
 }
 
 // A copy that read to the end of CONFIG.SYS read as many bytes as it had at
@@ -222,7 +266,7 @@ bool write_new_copy(Rewrite& rewrite, const char* tz) {
   const ConfigPaths& paths = rewrite.paths;
   FileHandle copy = NO_FILE;
   if (const ErrorCode error = files.create_exclusive(paths.temporary.text, copy)) {
-    report(rewrite, paths.temporary, error);
+    report(rewrite, paths.temporary, failed(error));
     return false;
   }
   rewrite.temporary_made = true;
@@ -253,7 +297,7 @@ bool copy_backup(Rewrite& rewrite) {
     return false;  // a backup is there: the rewrite is refused in silence
   }
   if (created != 0) {
-    report(rewrite, paths.backup, created);
+    report(rewrite, paths.backup, failed(created));
     return false;
   }
   rewrite.backup_made = true;
@@ -278,14 +322,14 @@ ExistingBackup compare_with_original(const Rewrite& rewrite, FileHandle backup,
   const ConfigPaths& paths = rewrite.paths;
   FileStatus open;
   if (const ErrorCode error = files.status_of_file(backup, open)) {
-    report(rewrite, paths.backup, error);
+    report(rewrite, paths.backup, failed(error));
     return ExistingBackup::failed;
   }
   if (!same_file(open, named) || same_file(open, rewrite.opened)) {
     return ExistingBackup::foreign;  // swapped since the look, or the data itself
   }
   if (const ErrorCode error = files.rewind(rewrite.config)) {
-    report(rewrite, paths.config, error);
+    report(rewrite, paths.config, failed(error));
     return ExistingBackup::failed;
   }
   const Comparison compared = compare_blocks(files, rewrite.config, backup, rewrite.opened.size);
@@ -295,12 +339,12 @@ ExistingBackup compare_with_original(const Rewrite& rewrite, FileHandle backup,
     case ComparisonOutcome::different:
       return ExistingBackup::foreign;
     case ComparisonOutcome::first_failed:
-      report(rewrite, paths.config, compared.error);
+      report(rewrite, paths.config, failed(compared.error));
       return ExistingBackup::failed;
     case ComparisonOutcome::second_failed:
       break;
   }
-  report(rewrite, paths.backup, compared.error);
+  report(rewrite, paths.backup, failed(compared.error));
   return ExistingBackup::failed;
 }
 
@@ -319,7 +363,7 @@ ExistingBackup existing_backup(const Rewrite& rewrite) {
     error = files.status_of_name(paths.backup.text, backup);
   }
   if (error != 0) {
-    report(rewrite, paths.backup, error);
+    report(rewrite, paths.backup, failed(error));
     return ExistingBackup::failed;
   }
   if (same_file(config, backup)) {
@@ -333,7 +377,7 @@ ExistingBackup existing_backup(const Rewrite& rewrite) {
   }
   FileHandle file = NO_FILE;
   if (const ErrorCode open_error = files.open_name_for_reading(paths.backup.text, file)) {
-    report(rewrite, paths.backup, open_error);
+    report(rewrite, paths.backup, failed(open_error));
     return ExistingBackup::failed;
   }
   const ExistingBackup found = compare_with_original(rewrite, file, backup);
@@ -355,7 +399,7 @@ bool make_backup(Rewrite& rewrite) {
     return true;
   }
   if (error != NAME_EXISTS) {
-    report(rewrite, paths.backup, error);
+    report(rewrite, paths.backup, failed(error));
     return false;
   }
   if (!rewrite.locked) {
@@ -378,7 +422,7 @@ bool make_backup(Rewrite& rewrite) {
 // the copy CONFIG.SYS.
 bool sync_names(const Rewrite& rewrite) {
   if (const ErrorCode error = rewrite.files.sync_directory_of(rewrite.paths.config.text)) {
-    report(rewrite, rewrite.paths.config, error);
+    report(rewrite, rewrite.paths.config, failed(error));
     return false;
   }
   return true;
@@ -411,7 +455,7 @@ bool unchanged_since_open(const Rewrite& rewrite) {
 bool install_copy(Rewrite& rewrite) {
   const ConfigPaths& paths = rewrite.paths;
   if (const ErrorCode error = rewrite.files.replace(paths.temporary.text, paths.config.text)) {
-    report(rewrite, paths.config, error);
+    report(rewrite, paths.config, failed(error));
     return false;
   }
   rewrite.temporary_made = false;
@@ -425,12 +469,12 @@ void undo(const Rewrite& rewrite) {
   Files& files = rewrite.files;
   if (rewrite.backup_made) {
     if (const ErrorCode error = files.DosDelete(rewrite.paths.backup.text)) {
-      report(rewrite, rewrite.paths.backup, error);
+      report(rewrite, rewrite.paths.backup, failed(error));
     }
   }
   if (rewrite.temporary_made) {
     if (const ErrorCode error = files.DosDelete(rewrite.paths.temporary.text)) {
-      report(rewrite, rewrite.paths.temporary, error);
+      report(rewrite, rewrite.paths.temporary, failed(error));
     }
   }
 }
@@ -476,7 +520,7 @@ void update_config_tz(Files& files, Process& process, const char* tz, std::FILE*
   FileHandle lock = NO_FILE;
   const ErrorCode lock_error = files.lock_directory_of(paths.config.text, LOCK_WAIT_SECONDS, lock);
   if (lock_error == LOCK_BUSY) {
-    report_file_error(err, paths.config.text, error_text(lock_error));
+    report(err, paths.config, failed(lock_error));
     return;
   }
   // Where the directory cannot be locked, the exclusive creation of the

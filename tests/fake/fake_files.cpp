@@ -440,6 +440,9 @@ ErrorCode FakeFiles::read(FileHandle file, char* buffer, std::size_t length, std
       read_sizes.empty() ? read_block : read_sizes[reads_++ % read_sizes.size()];
   count = std::min({length, most, data.size() - std::min(open->position, data.size())});
   std::memcpy(buffer, data.data() + open->position, count);
+  if (fill_after_read >= 0) {
+    std::memset(buffer + count, fill_after_read, length - count);
+  }
   open->position += count;
   return 0;
 }

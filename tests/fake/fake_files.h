@@ -71,7 +71,10 @@ class FakeFiles final : public Files {
   std::set<std::string> locked_elsewhere;  // directories another run holds
   bool directory_locks = true;             // false: the directory cannot be locked
   std::size_t read_block = 65536;          // at most this much per read
-  std::vector<std::size_t> read_sizes;     // else: the n-th read at most read_sizes[n % size]
+  // 0 to 255: what each read leaves in the rest of the caller's buffer, so
+  // that a reader that looks past the bytes a read returned goes wrong.
+  int fill_after_read = -1;
+  std::vector<std::size_t> read_sizes;  // else: the n-th read at most read_sizes[n % size]
   // Reads of `read_skew_name` end this many bytes before the size its
   // status tells (negative), or give this many more bytes (positive), as a
   // file system whose sizes and reads disagree.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/datetime.h"
+
 #include "tests/fake/fake_clock.h"
 
 namespace tarnvale {
@@ -51,6 +53,18 @@ TEST(ClockSetting, HandsTheWholeRecordToTheSystemAndPassesOnItsRefusal) {
   EXPECT_EQ(apply_clock_setting(clock, setting), EPERM);
   ASSERT_EQ(clock.set.size(), 1U);
   EXPECT_EQ(clock.set[0], setting);
+}
+
+// The Linux clock takes the record back to seconds since 1970: the second
+// the reply named, whatever the offset.
+TEST(ClockSetting, TheRecordLeadsBackToTheRepliesSecondForEveryOffset) {
+  for (std::int32_t offset = -1440; offset <= 1440; offset += 15) {
+    for (std::uint32_t seconds : {0U, 86399U, 1174485909U, 4294967295U}) {
+      const auto minutes = static_cast<std::int16_t>(offset);
+      EXPECT_EQ(utc_seconds_of(build_clock_setting(seconds, minutes)), seconds)
+          << offset << " " << seconds;
+    }
+  }
 }
 
 }  // namespace

@@ -25,14 +25,5 @@ INSTANTIATE_TEST_SUITE_P(
                       UtcSecondsCase{{6, 28, 15, 0, 7, 2, 2106, 0, 0}, 4294967295U},
                       UtcSecondsCase{{0, 0, 0, 0, 1, 1, 1970, -840, 4}, 4294916896U}));
 
-TEST(Datetime, BuildAndConvertBackRoundTripForEveryOffset) {
-  for (std::int32_t offset = -1440; offset <= 1440; offset += 15) {
-    for (std::uint32_t seconds : {0U, 86399U, 1174485909U, 4294967295U}) {
-      const auto minutes = static_cast<std::int16_t>(offset);
-      EXPECT_EQ(utc_seconds_of(datetime_of(seconds, minutes)), seconds) << offset << " " << seconds;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace tarnvale

@@ -17,9 +17,10 @@ using testing::FakeFiles;
 // "in" holding `input`, read `block` bytes at a time, to be copied to "out"
 // with the TZ string PST.
 struct CopyDisk {
-  CopyDisk(const std::string& input, std::size_t block) {
+  CopyDisk(const std::string& input, std::size_t block, int fill = -1) {
     files.put("in", input);
     files.read_block = block;
+    files.fill_after_read = fill;
     EXPECT_EQ(files.open_for_reading("in", from), 0);
     EXPECT_EQ(files.create_exclusive("out", to), 0);
   }
@@ -30,8 +31,8 @@ struct CopyDisk {
   FileHandle to = NO_FILE;
 };
 
-std::string copy_of(const std::string& input, std::size_t block = 65536) {
-  CopyDisk disk(input, block);
+std::string copy_of(const std::string& input, std::size_t block = 65536, int fill = -1) {
+  CopyDisk disk(input, block, fill);
   EXPECT_EQ(disk.copy().outcome, CopyOutcome::copied);
   return disk.files.data("out");
 }
@@ -114,7 +115,9 @@ TEST(TextCopy, CopiesAFileLargerThanItsBlocksReadInOddSizes) {
 
 // What the rules look at, coming after ordinary lines at every offset of a
 // stretch of 64 bytes (the copy moves ordinary text many bytes at a time), at
-// a line's start and inside a line, and at each edge of a read block.
+// a line's start and inside a line, and at each edge of a read block, with
+// what lies past the bytes a read returned made to mislead (a Ctrl-Z, a line
+// feed) where the copy would look there.
 TEST(TextCopy, WhatTheRulesLookAtIsSeenAtEveryOffsetAndAcrossEveryBlockEdge) {
   const std::string special[] = {
       "\x1aREM behind the Ctrl-Z\r\n",
@@ -144,24 +147,35 @@ TEST(TextCopy, WhatTheRulesLookAtIsSeenAtEveryOffsetAndAcrossEveryBlockEdge) {
         const std::size_t at = text.size() - thing.size() - after.size();
         const std::string expected = model::rewritten(text, "PST");
         for (const std::size_t block : {std::size_t{65536}, at - 1, at, at + 1, at + 2}) {
-          EXPECT_EQ(copy_of(text, block), expected) << "offset " << offset << ", block " << block;
+          for (const int fill : {-1, 0x1a, int{'\n'}, int{'S'}}) {
+            EXPECT_EQ(copy_of(text, block, fill), expected)
+                << "offset " << offset << ", block " << block << ", fill " << fill;
+          }
         }
       }
     }
   }
 }
 
-// A long stretch of unchanged input goes out from where it stands, in one
-// write, after what the output block held before it.
-TEST(TextCopy, ALongUnchangedStretchIsWrittenFromTheInputBlockItself) {
+// The output goes out in whole blocks, the last one excepted, so that every
+// write starts at a block boundary of the file, whatever the input's reads
+// and replacements did.
+TEST(TextCopy, WritesWholeBlocksButTheLast) {
   std::string text = "SET TZ=OLD\r\n";
-  while (text.size() < 200000) {
-    text += "DEVICE=C:\\OS2\\BOOT\\DRIVER.SYS /OPTION\r\n";
+  while (text.size() < 3 * IO_BLOCK_SIZE + 1000) {
+    text += "DEVICE=C:\\OS2\\BOOT\\DRIVER.SYS /OPTION\n";
   }
-  CopyDisk disk(text, 1 << 20);
-  ASSERT_EQ(disk.copy().outcome, CopyOutcome::copied);
-  EXPECT_EQ(disk.files.data("out"), model::rewritten(text, "PST"));
-  EXPECT_EQ(disk.files.write_lengths, (std::vector<std::size_t>{12, text.size() - 12}));
+  const std::string expected = model::rewritten(text, "PST");
+  for (const std::size_t block : {std::size_t{1} << 20, std::size_t{4093}}) {
+    CopyDisk disk(text, block);
+    ASSERT_EQ(disk.copy().outcome, CopyOutcome::copied);
+    EXPECT_EQ(disk.files.data("out"), expected);
+    const std::vector<std::size_t>& writes = disk.files.write_lengths;
+    ASSERT_EQ(writes.size(), expected.size() / IO_BLOCK_SIZE + 1) << block;
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+      EXPECT_EQ(writes[i], IO_BLOCK_SIZE) << "write " << i << ", block " << block;
+    }
+  }
 }
 
 struct FailureCase {
