@@ -106,6 +106,11 @@ class FakeFiles final : public Files {
   // What reading `path` gives, through symbolic links.
   std::string data(const std::string& path) const;
   bool exists(const std::string& path) const { return names.count(path) != 0; }
+  // The file a name stands for (a link itself, not followed), or null.
+  const FakeFile* file(const std::string& path) const {
+    const auto found = names.find(path);
+    return found == names.end() ? nullptr : found->second.get();
+  }
   // The names on the disk, sorted, joined by blanks.
   std::string listing() const;
   // Every disk a crash at this moment could leave; the one the running

@@ -1,20 +1,34 @@
 // The whole rewrite of CONFIG.SYS on the in-memory double: a fuzzed text and
-// TZ string, a file system with or without hard links and Unix modes, maybe
-// a backup or a leftover copy already there, one failing call and a crash
-// after any operation. For every disk the crash may leave (durable data and
-// names only), and after one more run without faults:
-//  - CONFIG.SYS is the original or the complete rewrite;
+// TZ string; a file system with or without hard links, Unix modes and
+// directory locks; CONFIG.SYS maybe a symbolic link to a file beside it, or
+// of mode 06755 with an owner that cannot be given; maybe a backup there
+// (other bytes, a byte-identical copy with the original's time, or what a
+// killed run left) or a leftover copy; one failing call and a crash after any
+// operation, or instead another program's save (in place or by rename) at a
+// chosen call. For every disk a crash may leave (durable data and names
+// only), and after one more run without faults:
+//  - CONFIG.SYS is the original or the complete rewrite; a symbolic link's
+//    file is never written;
 //  - a backup this run completed holds the original, and a completed
-//    rewrite leaves it;
-//  - no temporary file survives the next run;
-//  - with hard links the next run completes the rewrite with the original as
-//    the backup; without them it does so where the backup is a complete copy
-//    with the original's time, and is blocked by any other backup;
-//  - no run removes or changes a backup it did not make.
+//    rewrite leaves it: the link itself with hard links, else a copy;
+//  - no backup is removed or changed but one this run made or took over as
+//    a second name of CONFIG.SYS; none is taken over without the lock;
+//  - no file but the original has a set-id bit with another owner;
+//  - with the lock, no temporary file survives the next run, and the next
+//    run completes the rewrite where nothing stands in its way;
+// and for a save by another program:
+//  - the save survives in CONFIG.SYS, unless it came inside the change
+//    check itself (between its first look and the rename no look can see
+//    it);
+//  - with no failing call and nothing there before, a save after the open
+//    leaves nothing of this run, and standard error is the change message.
 //
-// Input: flags (bit 0 no hard links, bit 1 no Unix modes, bit 2 a backup
-// there, bit 3 a leftover copy there), the failing call, its occurrence,
-// the crash point (0: none), the TZ string's length, the string, the text.
+// Input: flags (bit 0 no hard links, bit 1 no Unix modes, bits 2-3 the
+// backup there, bit 4 a leftover copy, bit 5 a symbolic link, bit 6 no
+// directory locks, bit 7 mode 06755 and the owner refused), the failing
+// call, its occurrence and error, the crash point (0: none), the save (bit
+// 0 a save, bit 1 by rename, bits 2-4 its occurrence), the call it comes
+// before, the TZ string's length, the string, the text.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -29,13 +43,19 @@
 
 namespace {
 
+using tarnvale::FileType;
 using tarnvale::fuzzing::check;
 using tarnvale::testing::FakeDisk;
+using tarnvale::testing::FakeFile;
+using tarnvale::testing::FakeFiles;
 using tarnvale::testing::FakePlatform;
 
-constexpr std::size_t HEADER = 5;
+constexpr std::size_t HEADER = 7;
 constexpr std::size_t TZ_LIMIT = 131;
 constexpr std::size_t TEXT_LIMIT = 4096;
+constexpr unsigned SET_ID_MODE = 06755;
+constexpr unsigned SET_ID_BITS = 06000;
+constexpr unsigned ADMINISTRATOR = 1000;  // the original's owner, not the run's
 const char* const CALLS[] = {"open_for_reading",
                              "status_of_file",
                              "status_of_name",
@@ -55,16 +75,258 @@ const char* const CALLS[] = {"open_for_reading",
                              "DosDelete",
                              "set_modified_time",
                              "open_name_for_reading"};
+constexpr std::size_t CALL_COUNT = sizeof(CALLS) / sizeof(CALLS[0]);
 const int ERRORS[] = {EIO, ENOSPC, EACCES, EPERM, EROFS, EDQUOT};
 const std::string EARLIER_BACKUP = "an earlier backup\r\n";
+const std::string CHANGE_MESSAGE = ".\\CONFIG.SYS: Changed during the rewrite\n";
 
-void rewrite(FakePlatform& platform, const std::string& tz) {
+enum class Backup { none, other_bytes, identical_copy, left_by_kill };
+
+struct Setup {
+  bool hard_links;
+  bool unix_modes;
+  bool locks;
+  bool symlink;
+  bool owner_refused;
+  bool leftover;
+  Backup backup;
+  std::string data_name;  // the file CONFIG.SYS's data is in
+};
+
+void configure(FakeFiles& files, const Setup& setup) {
+  files.hard_links = setup.hard_links;
+  files.unix_modes = setup.unix_modes;
+  files.directory_locks = setup.locks;
+  files.created_permissions = setup.unix_modes ? 0600 : 0700;
+}
+
+void prepare(FakePlatform& platform, const Setup& setup, const std::string& original) {
+  FakeFiles& files = platform.files;
+  platform.process.environment_entries = {"SYSTEM_INI=."};
+  configure(files, setup);
+  const unsigned mode = !setup.unix_modes ? 0700 : setup.owner_refused ? SET_ID_MODE : 0644;
+  files.put(setup.data_name, original, mode);
+  files.names[setup.data_name]->owner = ADMINISTRATOR;
+  files.names[setup.data_name]->group = ADMINISTRATOR;
+  if (setup.symlink) {
+    files.put_link("CONFIG.SYS", setup.data_name);
+  }
+  switch (setup.backup) {
+    case Backup::none:
+      break;
+    case Backup::other_bytes:
+      files.put("CONFIG.snt", EARLIER_BACKUP);
+      break;
+    case Backup::identical_copy:
+      files.put_copy("CONFIG.snt", setup.data_name);
+      break;
+    case Backup::left_by_kill:
+      if (setup.hard_links) {
+        files.put_hard_link("CONFIG.snt", "CONFIG.SYS");
+      } else {
+        files.put_copy("CONFIG.snt", setup.data_name);
+      }
+      break;
+  }
+  if (setup.backup != Backup::none) {  // as cp -p leaves the owner
+    files.names.at("CONFIG.snt")->owner = ADMINISTRATOR;
+    files.names.at("CONFIG.snt")->group = ADMINISTRATOR;
+  }
+  if (setup.leftover) {
+    files.put("CONFIG.tp1", "half a copy");
+  }
+  if (setup.owner_refused) {
+    for (int occurrence = 1; occurrence <= 4; ++occurrence) {
+      files.faults.push_back({"set_owner", occurrence, EPERM});
+    }
+  }
+}
+
+std::string rewrite(FakePlatform& platform, const std::string& tz) {
   tarnvale::testing::MemoryStream err;
   tarnvale::update_config_tz(platform.files, platform.process, tz.c_str(), err.file());
+  return err.text();
 }
 
 bool is_prefix(const std::string& part, const std::string& whole) {
   return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
+
+// A backup the run never made: it must stay as it was, whatever happens.
+bool protected_backup(const Setup& setup) {
+  return setup.backup == Backup::other_bytes || setup.backup == Backup::identical_copy ||
+         (setup.backup == Backup::left_by_kill && !setup.hard_links);
+}
+
+// No set-id bit survives on a file whose owner is not the original's.
+void check_set_id(const FakeDisk& disk, std::uint64_t original_inode) {
+  for (const auto& [name, file] : disk) {
+    if (file->type == FileType::regular && file->inode != original_inode &&
+        (file->permissions & SET_ID_BITS) != 0) {
+      check(file->owner == ADMINISTRATOR && file->group == ADMINISTRATOR,
+            "no set-id bit on a copy whose owner was refused");
+    }
+  }
+}
+
+struct Earlier {
+  std::uint64_t inode = 0;
+  std::string data;
+};
+
+void check_protected(const FakeFiles& files, const Setup& setup, const Earlier& earlier) {
+  if (!protected_backup(setup)) {
+    return;
+  }
+  const auto found = files.names.find("CONFIG.snt");
+  check(found != files.names.end() && found->second->inode == earlier.inode &&
+            found->second->data == earlier.data,
+        "a backup this run did not make stays as it was");
+}
+
+// Whether the next run may complete the rewrite on this disk: nothing of
+// another's is in the way, and what a killed run left can be taken over.
+bool next_run_completes(const FakeFiles& files, const Setup& setup, const std::string& original) {
+  if (setup.backup == Backup::other_bytes) {
+    return false;
+  }
+  const bool backed_up = files.exists("CONFIG.snt");
+  if (!setup.locks) {
+    return !backed_up && !files.exists("CONFIG.tp1");
+  }
+  if (!backed_up) {
+    return true;
+  }
+  const FakeFile& backup = *files.names.at("CONFIG.snt");
+  const FakeFile& data = *files.names.at(setup.data_name);
+  const bool second_name = files.names.at("CONFIG.SYS").get() == &backup;
+  const bool complete_copy = backup.type == FileType::regular && backup.data == original &&
+                             backup.modified == data.modified &&
+                             backup.modified_nanoseconds == data.modified_nanoseconds;
+  return second_name || complete_copy;
+}
+
+void check_crash_outcomes(const FakePlatform& platform, const Setup& setup, const std::string& tz,
+                          const std::string& original, const Earlier& earlier,
+                          std::uint64_t original_inode, bool backup_done) {
+  const std::string rewritten = tarnvale::model::rewritten(original, tz);
+  for (const FakeDisk& disk : platform.files.crash_outcomes()) {
+    FakePlatform after;
+    after.process.environment_entries = {"SYSTEM_INI=."};
+    configure(after.files, setup);
+    after.files.restart_on(disk);
+    const std::string config = after.files.data("CONFIG.SYS");
+    const bool backed_up = after.files.exists("CONFIG.snt");
+    const std::string backup = after.files.data("CONFIG.snt");
+    check(config == original || config == rewritten, "CONFIG.SYS whole");
+    if (setup.symlink) {
+      check(after.files.data(setup.data_name) == original, "the link's file is never written");
+    }
+    check_protected(after.files, setup, earlier);
+    if (setup.backup == Backup::other_bytes || (setup.backup != Backup::none && !setup.locks)) {
+      check(config == original, "a backup that cannot be taken over blocks the rewrite");
+    }
+    if (setup.backup == Backup::none && backed_up) {
+      check(backup_done ? backup == original : is_prefix(backup, original),
+            "this run's backup is the original, or on its way");
+    }
+    if (setup.backup == Backup::left_by_kill && backed_up) {
+      check(backup == original, "a backup taken over holds the original");
+    }
+    if (config != original) {
+      check(backed_up && backup == original, "a completed rewrite leaves the backup");
+      if (setup.symlink && setup.backup == Backup::none) {
+        check(after.files.names.at("CONFIG.snt")->type ==
+                  (setup.hard_links ? FileType::symbolic_link : FileType::regular),
+              "a linked CONFIG.SYS's backup is the link, or without hard links a copy");
+      }
+    }
+    check_set_id(disk, original_inode);
+
+    const bool completes = next_run_completes(after.files, setup, original);
+    (void)rewrite(after, tz);
+    if (setup.locks) {
+      check(!after.files.exists("CONFIG.tp1"), "no temporary file after the next run");
+    }
+    const std::string config_next = after.files.data("CONFIG.SYS");
+    const std::string backup_next = after.files.data("CONFIG.snt");
+    if (completes || config != original) {
+      check(config_next == rewritten && backup_next == original,
+            "the next run completes the rewrite with the original as the backup");
+    } else {
+      check(config_next == config && backup_next == backup,
+            "the next run is blocked and changes nothing");
+    }
+    check_protected(after.files, setup, earlier);
+    check_set_id(after.files.names, original_inode);
+  }
+}
+
+struct Save {
+  bool by_rename;
+  std::string call;
+  int occurrence;
+};
+
+// An editor's save: a new file (with the old owner) renamed over the name,
+// or the data written in place, through the name as it stands now.
+void save_config(FakeFiles& files, const Save& save, const std::string& saved) {
+  if (save.by_rename) {
+    files.save_by_rename("CONFIG.SYS", saved);
+    files.names.at("CONFIG.SYS")->owner = ADMINISTRATOR;
+    files.names.at("CONFIG.SYS")->group = ADMINISTRATOR;
+    return;
+  }
+  const FakeFile& named = *files.names.at("CONFIG.SYS");
+  files.write_in_place(named.type == FileType::symbolic_link ? named.data : "CONFIG.SYS", saved);
+}
+
+// Another program saves CONFIG.SYS while the run goes on; no crash.
+void check_save(FakePlatform& platform, const Setup& setup, const std::string& tz,
+                const std::string& original, const Save& save, bool fault_injected,
+                std::uint64_t original_inode) {
+  const std::string saved = original + "REM saved by an editor\r\n";
+  int saved_before = 0;  // the number of the operation the save came before
+  const auto act = [&](FakeFiles& files) {
+    saved_before = files.file_operations;
+    save_config(files, save, saved);
+  };
+  platform.files.intrusions.push_back({save.call, save.occurrence, act});
+  const std::string listing = platform.files.listing();
+  const std::string err = rewrite(platform, tz);
+  if (saved_before == 0) {
+    return;
+  }
+  FakeFiles& files = platform.files;
+  // The run reads what stands at its first look at the open file.
+  const int opened = files.operation_number("status_of_file CONFIG.SYS");
+  const int synced = files.operation_number("sync_directory_of");
+  const int replaced = files.operation_number("replace");
+  const std::string config = files.data("CONFIG.SYS");
+  const bool before_open = opened == -1 || saved_before <= opened;
+  const bool before_check = !before_open && (synced == -1 || saved_before <= synced);
+  const bool after_rename = replaced != -1 && saved_before > replaced;
+  if (before_open) {
+    check(config == saved || config == tarnvale::model::rewritten(saved, tz),
+          "a save before the open is what the run reads");
+  } else if (before_check || after_rename) {
+    check(config == saved, "another program's save survives");
+  }
+  if (before_check && !fault_injected && setup.backup == Backup::none && !setup.leftover) {
+    check(files.listing() == listing, "a save after the open leaves nothing of this run");
+    check(err == CHANGE_MESSAGE, "a save after the open: the change message alone");
+  }
+  check_set_id(files.names, original_inode);
+
+  files.restart();
+  (void)rewrite(platform, tz);
+  if (setup.locks) {
+    check(!files.exists("CONFIG.tp1"), "no temporary file after the next run");
+  }
+  const std::string config_next = files.data("CONFIG.SYS");
+  check(config_next == config || config_next == tarnvale::model::rewritten(config, tz),
+        "the next run rewrites what is there, or nothing");
+  check_set_id(files.names, original_inode);
 }
 
 }  // namespace
@@ -74,14 +336,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::uint8_t flags = data[0];
-  const bool hard_links = (flags & 1U) == 0;
-  const bool unix_modes = (flags & 2U) == 0;
-  const bool backup_there = (flags & 4U) != 0;
-  const bool leftover_there = (flags & 8U) != 0;
-  const std::size_t call = data[1] % (sizeof(CALLS) / sizeof(CALLS[0]) + 1);
+  Setup setup{};
+  setup.hard_links = (flags & 1U) == 0;
+  setup.unix_modes = (flags & 2U) == 0;
+  setup.backup = static_cast<Backup>((flags >> 2) & 3U);
+  setup.leftover = (flags & 16U) != 0;
+  setup.symlink = (flags & 32U) != 0;
+  setup.locks = (flags & 64U) == 0;
+  setup.owner_refused = (flags & 128U) != 0 && setup.unix_modes;
+  setup.data_name = setup.symlink ? "CONFIG.DAT" : "CONFIG.SYS";
+  const std::size_t call = data[1] % (CALL_COUNT + 1);
   const int occurrence = data[2] % 8 + 1;
   const int crash_after = data[3];
-  const std::size_t tz_length = std::min<std::size_t>(data[4], size - HEADER);
+  const bool saving = (data[4] & 1U) != 0;
+  const Save save{(data[4] & 2U) != 0, CALLS[data[5] % CALL_COUNT], ((data[4] >> 2) & 7) + 1};
+  const std::size_t tz_length = std::min<std::size_t>(data[6], size - HEADER);
   std::string tz(reinterpret_cast<const char*>(data + HEADER), tz_length);
   tz = tz.substr(0, std::min(tz.find('\0'), TZ_LIMIT));
   if (tz.empty()) {
@@ -89,71 +358,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string original(reinterpret_cast<const char*>(data + HEADER + tz_length),
                              std::min(size - HEADER - tz_length, TEXT_LIMIT));
-  const std::string rewritten = tarnvale::model::rewritten(original, tz);
 
   FakePlatform platform;
-  platform.process.environment_entries = {"SYSTEM_INI=."};
-  platform.files.hard_links = hard_links;
-  platform.files.unix_modes = unix_modes;
-  platform.files.created_permissions = unix_modes ? 0600 : 0700;
-  platform.files.put("CONFIG.SYS", original, unix_modes ? 0644 : 0700);
-  if (backup_there) {
-    platform.files.put("CONFIG.snt", EARLIER_BACKUP);
-  }
-  if (leftover_there) {
-    platform.files.put("CONFIG.tp1", "half a copy");
+  prepare(platform, setup, original);
+  const std::uint64_t original_inode = platform.files.names.at(setup.data_name)->inode;
+  Earlier earlier;
+  if (platform.files.exists("CONFIG.snt")) {
+    earlier = {platform.files.names.at("CONFIG.snt")->inode,
+               platform.files.names.at("CONFIG.snt")->data};
   }
   if (call > 0) {
-    platform.files.faults = {{CALLS[call - 1], occurrence, ERRORS[data[2] % 6]}};
+    platform.files.faults.push_back({CALLS[call - 1], occurrence, ERRORS[data[2] % 6]});
+  }
+  if (saving) {
+    check_save(platform, setup, tz, original, save, call > 0, original_inode);
+    return 0;
   }
   platform.files.crash_after = crash_after;
-  rewrite(platform, tz);
+  (void)rewrite(platform, tz);
   // The backup step succeeded when the run went on to its directory sync.
   const int completed = platform.files.operation_number("sync_directory_of") - 1;
   const bool backup_done = completed > 0 && (crash_after == 0 || crash_after >= completed);
-
-  for (const FakeDisk& disk : platform.files.crash_outcomes()) {
-    FakePlatform after;
-    after.process.environment_entries = {"SYSTEM_INI=."};
-    after.files.hard_links = hard_links;
-    after.files.unix_modes = unix_modes;
-    after.files.created_permissions = platform.files.created_permissions;
-    after.files.restart_on(disk);
-    const std::string config = after.files.data("CONFIG.SYS");
-    const bool backed_up = after.files.exists("CONFIG.snt");
-    const std::string backup = after.files.data("CONFIG.snt");
-    const bool complete_copy =
-        !hard_links && backed_up && backup == original && config == original &&
-        after.files.names["CONFIG.snt"]->modified == after.files.names["CONFIG.SYS"]->modified &&
-        after.files.names["CONFIG.snt"]->modified_nanoseconds ==
-            after.files.names["CONFIG.SYS"]->modified_nanoseconds;
-    check(config == original || config == rewritten, "CONFIG.SYS whole");
-    if (backup_there) {
-      check(backup == EARLIER_BACKUP, "an earlier backup stays as it was");
-      check(config == original, "an earlier backup blocks the rewrite");
-    } else if (backed_up) {
-      check(backup_done ? backup == original : is_prefix(backup, original),
-            "this run's backup is the original, or on its way");
-    }
-    if (config != original) {
-      check(backed_up && backup == (backup_there ? EARLIER_BACKUP : original),
-            "a completed rewrite leaves the backup");
-    }
-
-    rewrite(after, tz);
-    check(!after.files.exists("CONFIG.tp1"), "no temporary file after the next run");
-    const std::string config_next = after.files.data("CONFIG.SYS");
-    const std::string backup_next = after.files.data("CONFIG.snt");
-    if (backup_there) {
-      check(config_next == original && backup_next == EARLIER_BACKUP,
-            "the next run leaves an earlier backup and the file alone");
-    } else if (hard_links || !backed_up || complete_copy) {
-      check(config_next == rewritten && backup_next == original,
-            "the next run completes the rewrite with the original as the backup");
-    } else {
-      check(config_next == config && backup_next == backup,
-            "the next run is blocked by a backup that is no complete copy");
-    }
-  }
+  check_crash_outcomes(platform, setup, tz, original, earlier, original_inode, backup_done);
   return 0;
 }

@@ -1,7 +1,9 @@
 // Arbitrary server bytes (after two offsets) through the reply path, each
 // stage compared with the model: the scan (and the model with sscanf where
 // no number can overflow), the seconds, the offset in force, the local
-// record (by gmtime_r) and the whole report, byte for byte.
+// record (by gmtime_r), the second the record sets the clock to (by the
+// platform's own way back to UTC seconds, against the civil-date model) and
+// the whole report, byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "clock/offset_selection.h"
 #include "clock/report.h"
 #include "daytime/daytime_message.h"
+#include "platform/datetime.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/model/daytime_model.h"
 #include "tests/support.h"
@@ -89,6 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             setting.weekday == local.weekday,
         "the local date");
   check(setting.timezone == offset, "the offset as the time zone");
+  const std::uint32_t utc = tarnvale::utc_seconds_of(setting);
+  check(utc == model::utc_seconds(setting.year, setting.month, setting.day, setting.hours,
+                                  setting.minutes, setting.seconds, setting.timezone),
+        "the record names the model's UTC second");
+  check(utc == seconds, "the clock is set to the server's second");
 
   check(report_of(text.data(), scanned.reply, setting) ==
             model::report(text.data(), expected, local, offset),

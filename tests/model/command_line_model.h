@@ -23,4 +23,7 @@ struct Options {
 // The options of the arguments after the program's name.
 Options options_of(const std::vector<std::string>& arguments);
 
+// What the usage text writes, byte for byte.
+std::string usage_text();
+
 }  // namespace tarnvale::model

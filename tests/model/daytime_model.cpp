@@ -145,6 +145,24 @@ LocalTime local_time(std::uint32_t seconds, std::int16_t offset) {
           broken.tm_mon + 1, broken.tm_year + 1900, broken.tm_wday};
 }
 
+std::uint32_t utc_seconds(int year, int month, int day, int hours, int minutes, int seconds,
+                          int offset_minutes) {
+  // Days from 1970-01-01 of the proleptic Gregorian date, in eras of 400
+  // years that start on 1 March, so that the leap day ends a year.
+  const std::int64_t y = std::int64_t{year} - (month <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t year_of_era = y - era * 400;
+  const std::int64_t month_from_march = month > 2 ? month - 3 : month + 9;
+  const std::int64_t day_of_year = (153 * month_from_march + 2) / 5 + day - 1;
+  const std::int64_t day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const std::int64_t days = era * 146097 + day_of_era - 719468;
+  const std::int64_t moment = days * 86400 + std::int64_t{hours} * 3600 +
+                              std::int64_t{minutes} * 60 + seconds +
+                              std::int64_t{offset_minutes} * 60;
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(moment));
+}
+
 std::string report(const char* text, const Reply& reply, const LocalTime& time,
                    std::int16_t offset) {
   std::string out =

@@ -33,6 +33,12 @@ struct LocalTime {
 // `seconds` on the clocks of `offset`, by gmtime_r.
 LocalTime local_time(std::uint32_t seconds, std::int16_t offset);
 
+// The moment a local record names, in seconds since 1970 UTC modulo 2^32:
+// the civil date's days times 86,400, the time of day, and the offset
+// (minutes west of Greenwich) added back.
+std::uint32_t utc_seconds(int year, int month, int day, int hours, int minutes, int seconds,
+                          int offset_minutes);
+
 // The verbose report, byte for byte.
 std::string report(const char* text, const Reply& reply, const LocalTime& time,
                    std::int16_t offset);

@@ -1,12 +1,31 @@
 #include "tests/model/dos_text_model.h"
 
+#include <cstddef>
+
 namespace tarnvale::model {
 
 namespace {
 
-bool starts_set_tz(const std::string& piece) {
+constexpr std::size_t PIECE_LIMIT = 1023;
+
+// How a piece goes out: each LF as CR LF, no Ctrl-Z.
+void put_piece(std::string& out, const char* piece, std::size_t length) {
+  char shown[2 * PIECE_LIMIT];
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < length; ++k) {
+    if (piece[k] == '\n') {
+      shown[count++] = '\r';
+      shown[count++] = '\n';
+    } else if (piece[k] != '\x1a') {
+      shown[count++] = piece[k];
+    }
+  }
+  out.append(shown, count);
+}
+
+bool starts_set_tz(const char* piece, std::size_t length) {
   static const std::string wanted = "SET TZ=";
-  if (piece.size() < wanted.size()) {
+  if (length < wanted.size()) {
     return false;
   }
   for (std::size_t i = 0; i < wanted.size(); ++i) {
@@ -23,12 +42,19 @@ bool starts_set_tz(const std::string& piece) {
 
 }  // namespace
 
+// Pieces are gathered in fixed arrays and go out whole, so the model costs
+// little beside the copy it is compared with.
 std::string rewritten(const std::string& text, const std::string& tz) {
+  std::string line;
+  const std::string new_piece = "SET TZ=" + tz + "\n";
+  put_piece(line, new_piece.data(), new_piece.size());
   std::string out;
+  out.reserve(2 * text.size() + line.size());
+  char piece[PIECE_LIMIT];
   std::size_t i = 0;
   for (;;) {
-    std::string piece;
-    while (piece.size() < 1023 && i < text.size()) {
+    std::size_t length = 0;
+    while (length < PIECE_LIMIT && i < text.size()) {
       char c = text[i++];
       if (c == '\x1a') {
         break;
@@ -39,24 +65,19 @@ std::string rewritten(const std::string& text, const std::string& tz) {
         }
         c = text[i++];
       }
-      piece += c;
+      piece[length++] = c;
       if (c == '\n') {
         break;
       }
     }
-    if (piece.empty()) {
+    if (length == 0) {
       return out;
     }
-    if (starts_set_tz(piece)) {
-      piece = "SET TZ=" + tz + "\n";
+    if (starts_set_tz(piece, length)) {
+      out += line;
+      continue;
     }
-    for (const char c : piece) {
-      if (c == '\n') {
-        out += "\r\n";
-      } else if (c != '\x1a') {
-        out += c;
-      }
-    }
+    put_piece(out, piece, length);
   }
 }
 

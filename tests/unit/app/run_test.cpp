@@ -96,16 +96,24 @@ TEST(Run, ARefusedClockSetIsReportedAndEndsWithStatusTwoAfterTheReport) {
   EXPECT_NE(result.out.find("New time is: 3 21-03-2007 07:05:09 7\n"), std::string::npos);
 }
 
-TEST(Run, AnUnhealthyServerLeavesTheClockAloneAndTheReportFollowsOnTheSameLine) {
+// Any health field but 0 leaves the clock alone, a negative one too.
+class UnhealthyServer : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnhealthyServer, LeavesTheClockAloneAndTheReportFollowsOnTheSameLine) {
   FakePlatform platform;
-  platform.network.reply = "\n54180 07-03-21 14:05:09 50 0 1 612.2 UTC(NIST) *\n";
+  platform.network.reply =
+      std::string("\n54180 07-03-21 14:05:09 50 0 ") + GetParam() + " 612.2 UTC(NIST) *\n";
   const RunResult result = run_with(platform, {"-s8", "-d7", "-v"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.rfind("Server is not healthy, time not set.Time message received:\n", 0),
             0U);
   EXPECT_NE(result.out.find("New time is: 3 21-03-2007 07:05:09 7\n"), std::string::npos);
+  EXPECT_EQ(result.err, "");
   EXPECT_TRUE(platform.clock.set.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Run, UnhealthyServer, ::testing::Values("1", "2", "-1", "+3"),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 TEST(Run, AReplyOfFewerThanTenFieldsIsRefusedBeforeAnythingIsSetOrWritten) {
   FakePlatform platform;

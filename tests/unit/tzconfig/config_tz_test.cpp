@@ -108,14 +108,17 @@ TEST(ConfigTz, TheCopyGetsTheOriginalsOwnerAndBitsAfterItsData) {
   platform.files.names["CONFIG.SYS"]->owner = 12;
   platform.files.names["CONFIG.SYS"]->group = 34;
   EXPECT_EQ(rewrite(platform), "");
-  const testing::FakeFile& copy = *platform.files.names["CONFIG.SYS"];
-  EXPECT_EQ(copy.data, "SET TZ=PST\r\n");
-  EXPECT_EQ(copy.permissions, 02640U);
-  EXPECT_EQ(copy.owner, 12U);
-  EXPECT_EQ(copy.group, 34U);
+  const testing::FakeFile* copy = platform.files.file("CONFIG.SYS");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->data, "SET TZ=PST\r\n");
+  EXPECT_EQ(copy->permissions, 02640U);
+  EXPECT_EQ(copy->owner, 12U);
+  EXPECT_EQ(copy->group, 34U);
   const std::vector<std::string>& log = platform.log.calls;
   const auto owner = std::find(log.begin(), log.end(), "set_owner CONFIG.tp1");
   ASSERT_NE(owner, log.end());
+  ASSERT_NE(owner, log.begin());
+  ASSERT_NE(owner + 1, log.end());
   EXPECT_EQ(*(owner - 1), "write CONFIG.tp1");
   EXPECT_EQ(*(owner + 1), "set_permissions CONFIG.tp1");
 }
@@ -130,9 +133,12 @@ TEST(ConfigTz, ARefusedOwnerTakesTheSetIdBitsOffBothCopies) {
   platform.files.faults = {{"set_owner", 1, EPERM}, {"set_owner", 2, EPERM}};
   EXPECT_EQ(rewrite(platform), "");
   EXPECT_EQ(platform.files.data("CONFIG.SYS"), "SET TZ=PST\r\n");
-  EXPECT_EQ(platform.files.names["CONFIG.SYS"]->permissions, 0755U);
   EXPECT_EQ(platform.files.data("CONFIG.snt"), "SET TZ=OLD\r\n");
-  EXPECT_EQ(platform.files.names["CONFIG.snt"]->permissions, 0755U);
+  for (const char* name : {"CONFIG.SYS", "CONFIG.snt"}) {
+    const testing::FakeFile* copy = platform.files.file(name);
+    ASSERT_NE(copy, nullptr) << name;
+    EXPECT_EQ(copy->permissions, 0755U) << name;
+  }
 }
 
 TEST(ConfigTz, AMissingConfigurationFileIsReportedAndNothingCreated) {
@@ -202,8 +208,10 @@ TEST(ConfigTz, ASymbolicLinkAsConfigurationFileIsReadThroughAndItselfBecomesTheB
   platform.files.put_link("CONFIG.SYS", "real.sys");
   EXPECT_EQ(rewrite(platform), "");
   EXPECT_EQ(platform.files.data("CONFIG.SYS"), REWRITTEN);
-  EXPECT_EQ(platform.files.names["CONFIG.snt"]->type, FileType::symbolic_link);
-  EXPECT_EQ(platform.files.names["CONFIG.snt"]->data, "real.sys");
+  const testing::FakeFile* backup = platform.files.file("CONFIG.snt");
+  ASSERT_NE(backup, nullptr);
+  EXPECT_EQ(backup->type, FileType::symbolic_link);
+  EXPECT_EQ(backup->data, "real.sys");
   EXPECT_EQ(platform.files.data("real.sys"), ORIGINAL);
 }
 
@@ -488,7 +496,9 @@ TEST(ConfigTz, WithoutHardLinksTheBackupCopyHasTheOriginalsTimeWhereItCan) {
     const std::int64_t original_time = platform.files.names["CONFIG.SYS"]->modified;
     EXPECT_EQ(rewrite(platform), "");
     EXPECT_EQ(platform.files.data("CONFIG.snt"), ORIGINAL);
-    EXPECT_EQ(platform.files.names["CONFIG.snt"]->modified == original_time, file_times);
+    const testing::FakeFile* backup = platform.files.file("CONFIG.snt");
+    ASSERT_NE(backup, nullptr);
+    EXPECT_EQ(backup->modified == original_time, file_times);
     const std::vector<std::string> log = platform.log.calls;
     const auto timed = std::find(log.begin(), log.end(), "set_modified_time CONFIG.snt");
     ASSERT_NE(timed, log.end());
