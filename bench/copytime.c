@@ -9,9 +9,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "run_timing.h"
 
 #define MOST_COMMANDS 8
 
@@ -40,33 +40,6 @@ static void fresh_directory(const char* original) {
   sync();
 }
 
-static double run_once(char** argv) {
-  struct timespec start, end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  pid_t child = fork();
-  if (child == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    execv(argv[0], argv);
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  clock_gettime(CLOCK_MONOTONIC, &end);
-  return (double)(end.tv_sec - start.tv_sec) * 1e3 + (double)(end.tv_nsec - start.tv_nsec) / 1e6;
-}
-
-static int compare(const void* a, const void* b) {
-  double x = *(const double*)a, y = *(const double*)b;
-  return (x > y) - (x < y);
-}
-
-static double percentile(double* values, int count, int percent) {
-  qsort(values, (size_t)count, sizeof *values, compare);
-  return values[(count - 1) * percent / 100];
-}
-
 int main(int argc, char** argv) {
   if (argc < 5 || strcmp(argv[3], "--") != 0) {
     fputs("usage: copytime N ORIGINAL -- A... [-- B... ...]\n", stderr);
@@ -91,7 +64,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < count; ++k) {
       int command = (round + k) % count;
       fresh_directory(original);
-      times[command * rounds + round] = run_once(commands[command]);
+      times[command * rounds + round] = 1e3 * run_seconds(commands[command]);
     }
   }
   double* ratios = calloc((size_t)rounds, sizeof *ratios);

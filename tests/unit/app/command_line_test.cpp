@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/model/command_line_model.h"
 #include "tests/support.h"
 
 namespace tarnvale {
@@ -121,27 +122,7 @@ TEST(CommandLine, RefusesAServerNameTooLongToHoldInsteadOfTruncatingIt) {
 TEST(CommandLine, UsageTextIsWrittenByteForByte) {
   testing::MemoryStream out;
   print_usage(out.file());
-  EXPECT_EQ(out.text(),
-            "TARNVALE: V1.0 21-MAR-2007 by the tarnvale developers\n"
-            "Usage: tarnvale [-sn] [-dn] [-v] [server]\n"
-            "       -v - verbose output. Default outputs nothing\n"
-            "       -sn[,str] - n specifies the offset from UTC for standard time\n"
-            "                 - str specifies the TZ string for modifying CONFIG.SYS\n"
-            "       -dn[,str] - n specifies the offset from UTC for daylight time\n"
-            "                 - str specifies the TZ string for modifying CONFIG.SYS\n"
-            "\n"
-            "       At least one of the above arguments must be specified\n"
-            "       The default server is time.nist.gov\n"
-            "\n"
-            "Sets the local clock from the NIST time server using the Daytime Protcol\n"
-            "(RFC867), and does NOT rely on (or use) the TZ environment variable. You must\n"
-            "use the -s and -d arguments to specify your offset in hours (or minutes) from\n"
-            "UCT. If you do not use daylight time, simply omit the -d argument. Information\n"
-            "for when daylight time starts and ends is provided by the time server. For \n"
-            "example, someone in California would use 'tarnvale -s8 -d7', or 'tarnvale\n"
-            "-s8,PST -d7,PDT'. CONFIG.SYS will only be changed if the appropriate string\n"
-            "is specified and if a change is necessary. The TZ environment variable is \n"
-            "checked to see if a change is needed before checking CONFIG.SYS.");
+  EXPECT_EQ(out.text(), model::usage_text());
 }
 
 }  // namespace
