@@ -872,6 +872,46 @@ TEST(ConfigTz, AFailedCallOfTheRecoveryTestTakesNothingOverAndSaysWhy) {
   }
 }
 
+// Each call of the change check, failing in its turn: no rename, nothing of
+// this run left, and the change message. Also with CONFIG.SYS a link, where
+// the name and the file it reads are two different looks.
+TEST(ConfigTz, AFailedCallOfTheChangeCheckAllowsNoRename) {
+  struct Arrangement {
+    const char* name;
+    void (*arrange)(FakeFiles&);
+    const char* listing;
+  };
+  const Arrangement arrangements[] = {
+      {"file", [](FakeFiles& f) { f.put("CONFIG.SYS", ORIGINAL); }, "CONFIG.SYS"},
+      {"link",
+       [](FakeFiles& f) {
+         f.put("real.sys", ORIGINAL);
+         f.put_link("CONFIG.SYS", "real.sys");
+       },
+       "CONFIG.SYS real.sys"}};
+  for (const Arrangement& arrangement : arrangements) {
+    FakePlatform uncrashed;
+    arrangement.arrange(uncrashed.files);
+    rewrite(uncrashed);
+    const int synced = uncrashed.files.operation_number("sync_directory_of");
+    const int renamed = uncrashed.files.operation_number("replace");
+    ASSERT_EQ(renamed, synced + 4) << arrangement.name;  // three looks between them
+    const std::vector<std::string> operations = operations_of(uncrashed);
+    for (auto k = static_cast<std::size_t>(synced + 1); k < static_cast<std::size_t>(renamed);
+         ++k) {
+      const testing::Fault fault = fault_at(operations, k, EIO);
+      const std::string context = std::string(arrangement.name) + ": " + fault.call;
+      FakePlatform platform;
+      arrangement.arrange(platform.files);
+      platform.files.faults = {fault};
+      EXPECT_EQ(rewrite(platform), ".\\CONFIG.SYS: Changed during the rewrite\n") << context;
+      EXPECT_TRUE(platform.log.starting("replace").empty()) << context;
+      EXPECT_EQ(platform.files.listing(), arrangement.listing) << context;
+      EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL) << context;
+    }
+  }
+}
+
 struct PathCase {
   const char* name;
   std::vector<std::string> environment;
