@@ -190,26 +190,51 @@ TEST(LinuxFiles, TellsSizeAndModificationTimeAndWhetherAPathLeadsThroughAName) {
   }
 }
 
+// The backup copy's time, as `cp -p` sets it, and the look at an existing
+// backup, which must be the name itself and never a link's target.
+TEST(LinuxFiles, SetsTheModificationTimeAloneAndOpensANameWithoutFollowingALink) {
+  WorkingDirectory directory;
+  LinuxFiles platform;
+  write_file("file", "abcdef");
+  ASSERT_EQ(::symlink("file", "link"), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat("file", &before), 0);
+  FileHandle file = NO_FILE;
+  ASSERT_EQ(platform.open_name_for_reading("file", file), 0);
+  EXPECT_EQ(platform.set_modified_time(file, 1234567890, 123456789), 0);
+  EXPECT_EQ(platform.close(file), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat("file", &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, 1234567890);
+  EXPECT_EQ(after.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+  EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
+  EXPECT_NE(platform.open_name_for_reading("link", file), 0);
+  EXPECT_EQ(platform.open_name_for_reading("missing", file), NAME_MISSING);
+}
+
 struct AnswerCase {
   int system_error;
   ErrorCode link;
   ErrorCode permissions;
+  ErrorCode times;
 };
 
 // The answers a stage acts on, where the file system lacks a feature.
 TEST(LinuxFiles, MapsTheSystemsErrorsToTheAnswersOfMissingFeatures) {
-  const AnswerCase cases[] = {{EPERM, NO_HARD_LINKS, NO_UNIX_MODES},
-                              {EOPNOTSUPP, NO_HARD_LINKS, NO_UNIX_MODES},
-                              {ENOSYS, NO_HARD_LINKS, NO_UNIX_MODES},
-                              {EMLINK, NO_HARD_LINKS, EMLINK},
-                              {EEXIST, NAME_EXISTS, EEXIST},
-                              {EXDEV, EXDEV, EXDEV},
-                              {EACCES, EACCES, EACCES},
-                              {EROFS, EROFS, EROFS},
-                              {EIO, EIO, EIO}};
+  const AnswerCase cases[] = {{EPERM, NO_HARD_LINKS, NO_UNIX_MODES, NO_FILE_TIMES},
+                              {EOPNOTSUPP, NO_HARD_LINKS, NO_UNIX_MODES, NO_FILE_TIMES},
+                              {ENOSYS, NO_HARD_LINKS, NO_UNIX_MODES, NO_FILE_TIMES},
+                              {EMLINK, NO_HARD_LINKS, EMLINK, EMLINK},
+                              {EEXIST, NAME_EXISTS, EEXIST, EEXIST},
+                              {EXDEV, EXDEV, EXDEV, EXDEV},
+                              {EACCES, EACCES, EACCES, EACCES},
+                              {EROFS, EROFS, EROFS, EROFS},
+                              {EIO, EIO, EIO, EIO}};
   for (const AnswerCase& c : cases) {
     EXPECT_EQ(link_answer(c.system_error), c.link) << c.system_error;
     EXPECT_EQ(permissions_answer(c.system_error), c.permissions) << c.system_error;
+    EXPECT_EQ(times_answer(c.system_error), c.times) << c.system_error;
   }
 }
 
