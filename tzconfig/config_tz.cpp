@@ -216,10 +216,26 @@ ErrorCode match_modified_time(const Rewrite& rewrite, FileHandle file) {
   return error == NO_FILE_TIMES ? 0 : error;
 }
 
+void report_change(const Rewrite& rewrite) {
+  report(rewrite, rewrite.paths.config, refused(Refusal::changed_during_rewrite));
+}
+
+// A copy that read to the end of CONFIG.SYS read as many bytes as it had at
+// the open: any other count means another program wrote it meanwhile, or a
+// file system that tells a size its reads do not give.
+bool read_as_opened(const Rewrite& rewrite, const CopyResult& written) {
+  if (written.reached_end && written.bytes_read != rewrite.opened.size) {
+    report_change(rewrite);
+    return false;
+  }
+  return true;
+}
+
 enum class CopyKind { rewritten, backup };
 
 // Makes a copy of ours, written as `written` says, complete: permissions
-// (and a backup's time), on disk, closed. The first failure is reported, a
+// (and a backup's time), on disk, closed; then a copy that read to the end
+// must have read the size at the open. The first failure is reported, a
 // read failure with the configuration path, any other with the copy's own.
 bool finish_copy(const Rewrite& rewrite, FileHandle file, const CopyResult& written,
                  const DosPath& path, CopyKind kind) {
@@ -242,22 +258,7 @@ bool finish_copy(const Rewrite& rewrite, FileHandle file, const CopyResult& writ
     const bool reading = written.outcome == CopyOutcome::read_failed;
     report(rewrite, reading ? rewrite.paths.config : path, failed(error));
   }
-  return error == 0;
-}
-
-void report_change(const Rewrite& rewrite) {
-  report(rewrite, rewrite.paths.config, refused(Refusal::changed_during_rewrite));
-}
-
-// A copy that read to the end of CONFIG.SYS read as many bytes as it had at
-// the open: any other count means another program wrote it meanwhile, or a
-// file system that tells a size its reads do not give.
-bool read_as_opened(const Rewrite& rewrite, const CopyResult& written) {
-  if (written.reached_end && written.bytes_read != rewrite.opened.size) {
-    report_change(rewrite);
-    return false;
-  }
-  return true;
+  return error == 0 && read_as_opened(rewrite, written);
 }
 
 // The rewritten copy, complete and on disk under the temporary name.
@@ -270,9 +271,8 @@ bool write_new_copy(Rewrite& rewrite, const char* tz) {
     return false;
   }
   rewrite.temporary_made = true;
-  const CopyResult written = copy_replacing_tz(files, rewrite.config, copy, tz);
-  return finish_copy(rewrite, copy, written, paths.temporary, CopyKind::rewritten) &&
-         read_as_opened(rewrite, written);
+  return finish_copy(rewrite, copy, copy_replacing_tz(files, rewrite.config, copy, tz),
+                     paths.temporary, CopyKind::rewritten);
 }
 
 // The open original's bytes, unchanged, from its first one.
@@ -301,9 +301,7 @@ bool copy_backup(Rewrite& rewrite) {
     return false;
   }
   rewrite.backup_made = true;
-  const CopyResult written = copy_original(rewrite, copy);
-  return finish_copy(rewrite, copy, written, paths.backup, CopyKind::backup) &&
-         read_as_opened(rewrite, written);
+  return finish_copy(rewrite, copy, copy_original(rewrite, copy), paths.backup, CopyKind::backup);
 }
 
 // What an existing backup is to this run.
