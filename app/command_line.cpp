@@ -9,7 +9,10 @@ namespace tarnvale {
 
 namespace {
 
-constexpr std::int16_t HOURS_BELOW = 25;  // smaller values count hours
+// A number within a day's hours either way counts hours; any other counts
+// minutes, so that east of Greenwich a half or quarter hour can be given
+// (-330 for UTC+5:30). 25 is "not given" and stays so.
+constexpr std::int16_t MOST_HOURS = 24;
 
 // The number of an offset option, read the ordinary way (no digits read as
 // 0) and held in 16 bits: only its value modulo 65536, taken as signed,
@@ -21,7 +24,7 @@ std::int16_t read_offset_number(const char* text) {
 }
 
 std::int16_t offset_minutes(std::int16_t number) {
-  if (number < HOURS_BELOW) {
+  if (number >= -MOST_HOURS && number <= MOST_HOURS) {
     return static_cast<std::int16_t>(
         static_cast<std::uint16_t>(number * static_cast<int>(MINUTES_PER_HOUR)));
   }

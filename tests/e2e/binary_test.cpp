@@ -90,6 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
                      report(DAYLIGHT_LINE, "Daylight Saving Time now in effect\n",
                             "3 21-03-2007 07:05:09 7"),
                      REFUSED_CLOCK},
+        // UTC+5:30 in minutes: the local time is 5 h 30 min ahead, and the
+        // report's hours drop the half hour.
+        EndToEndCase{"EastOfGreenwichInMinutes",
+                     sends(DAYLIGHT_LINE),
+                     {"-s-330", "-v", "127.0.0.1"},
+                     2,
+                     report(DAYLIGHT_LINE, "Daylight Saving Time now in effect\n",
+                            "3 21-03-2007 19:35:09 -5"),
+                     REFUSED_CLOCK},
         EndToEndCase{"HealthyQuiet",
                      sends(DAYLIGHT_LINE),
                      {"-s8", "-d7", "127.0.0.1"},

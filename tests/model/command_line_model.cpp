@@ -9,7 +9,7 @@ bool blank(char c) {
 }
 
 // The offset option's number as strtol would read it, but held in 16 bits,
-// then hours below 25.
+// then hours from -24 to 24, else minutes.
 std::int16_t offset_of(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size() && blank(text[i])) {
@@ -26,7 +26,9 @@ std::int16_t offset_of(const std::string& text) {
   }
   const auto held = static_cast<std::int16_t>(
       static_cast<std::uint16_t>(negative ? (65536 - value) % 65536 : value));
-  return held < 25 ? static_cast<std::int16_t>(static_cast<std::uint16_t>(held * 60)) : held;
+  return held >= -24 && held <= 24
+             ? static_cast<std::int16_t>(static_cast<std::uint16_t>(held * 60))
+             : held;
 }
 
 }  // namespace

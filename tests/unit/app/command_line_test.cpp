@@ -77,8 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"-s+"}, {0, 0, "", "", false, NIST}},  // a sign alone reads as 0
         ParseCase{{"-s-"}, {0, 0, "", "", false, NIST}},
         ParseCase{{"-s65544"}, {480, 480, "", "", false, NIST}},    // 65536 + 8
-        ParseCase{{"-s-1000"}, {5536, 5536, "", "", false, NIST}},  // -60000 held in 16 bits
-        ParseCase{{"-s32768"}, {0, 0, "", "", false, NIST}},        // -32768 hours: 0 in 16 bits
+        ParseCase{{"-s-24"}, {-1440, -1440, "", "", false, NIST}},  // the last count of hours
+        // Below -24, minutes: a half or quarter hour east of Greenwich.
+        ParseCase{{"-s-25"}, {-25, -25, "", "", false, NIST}},
+        ParseCase{{"-s-330"}, {-330, -330, "", "", false, NIST}},  // India
+        ParseCase{{"-s-570"}, {-570, -570, "", "", false, NIST}},  // central Australia
+        ParseCase{{"-s-1000"}, {-1000, -1000, "", "", false, NIST}},
+        ParseCase{{"-s65206"}, {-330, -330, "", "", false, NIST}},  // 65536 - 330
+        ParseCase{{"-d-330"}, {0, -330, "", "", false, NIST}},
+        ParseCase{{"-s32768"}, {-32768, -32768, "", "", false, NIST}},  // -32768 in 16 bits
         ParseCase{{"-d7"}, {0, 420, "", "", false, NIST}},
         ParseCase{{"-v"}, {0, 0, "", "", true, NIST}},
         ParseCase{{"-vfoo"}, {0, 0, "", "", true, NIST}},
