@@ -38,4 +38,14 @@ bool parent_directory(const char* path, char (&directory)[LINUX_PATH_SIZE]) {
   return true;
 }
 
+const char* file_name_of(const char* dos_path) {
+  const char* name = has_drive(dos_path) ? dos_path + DRIVE_LENGTH : dos_path;
+  for (const char* at = name; *at != '\0'; ++at) {
+    if (*at == '\\' || *at == '/') {
+      name = at + 1;
+    }
+  }
+  return name;
+}
+
 }  // namespace tarnvale

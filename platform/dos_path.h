@@ -23,4 +23,9 @@ bool linux_path(const char* dos_path, char (&path)[LINUX_PATH_SIZE]);
 // root.
 bool parent_directory(const char* path, char (&directory)[LINUX_PATH_SIZE]);
 
+// The name of the file a DOS path names within its directory: what follows
+// its last `\` or `/`, or its drive. "C:\CONFIG.SYS" names "CONFIG.SYS".
+// Such a name holds no separator, so it reads the same on Linux.
+const char* file_name_of(const char* dos_path);
+
 }  // namespace tarnvale

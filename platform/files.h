@@ -1,6 +1,8 @@
-// The file system, named by DOS-form paths ("C:\CONFIG.SYS", ".\CONFIG.SYS").
-// Unless an operation says otherwise, a failure changes nothing on disk and
-// leaves its outputs unset.
+// The file system. A caller opens one directory and names every file in it
+// by a name with no directory part ("CONFIG.SYS"), relative to that handle:
+// a directory renamed away and replaced meanwhile keeps receiving the calls,
+// so no later call can land in another directory. Unless an operation says
+// otherwise, a failure changes nothing on disk and leaves its outputs unset.
 #pragma once
 
 #include <cstddef>
@@ -29,33 +31,39 @@ struct FileStatus {
 
 class Files {
  public:
-  // An exclusive advisory lock on the directory holding `path`, in `lock`,
-  // waited for at most about `seconds`: LOCK_BUSY when another holder kept
-  // it that long. Closing `lock` releases it.
-  virtual ErrorCode lock_directory_of(const char* path, int seconds, FileHandle& lock) = 0;
-  // Opens `path` for reading from its first byte, through symbolic links,
-  // without waiting on a FIFO or taking a terminal.
-  virtual ErrorCode open_for_reading(const char* path, FileHandle& file) = 0;
-  // Opens the name `path` itself for reading, as open_for_reading does, but
-  // never through a symbolic link: a link there answers a failure.
-  virtual ErrorCode open_name_for_reading(const char* path, FileHandle& file) = 0;
-  // Creates `path` as a new empty regular file open for writing, readable
-  // and writable by its owner alone. NAME_EXISTS when any name stands there,
-  // a symbolic link (even a dangling one) included: nothing is ever created
-  // or written through a name that exists.
-  virtual ErrorCode create_exclusive(const char* path, FileHandle& file) = 0;
+  // Opens the directory that holds the file the DOS-form `dos_path` names
+  // ("C:\CONFIG.SYS" lies in the root, ".\CONFIG.SYS" in the working
+  // directory), converting the path this once; closing `directory` closes
+  // it and releases its lock. Where the directory may be searched but not
+  // read, `directory` still names files, but can be neither locked nor
+  // synced, and `unreadable` holds the error of reading it; else 0.
+  virtual ErrorCode open_directory_of(const char* dos_path, FileHandle& directory,
+                                      ErrorCode& unreadable) = 0;
+  // An exclusive advisory lock on the open `directory`, waited for at most
+  // about `seconds`: LOCK_BUSY when another holder kept it that long.
+  // Closing `directory` releases it.
+  virtual ErrorCode lock(FileHandle directory, int seconds) = 0;
+  // Opens `name` in `directory` for reading from its first byte, through
+  // symbolic links, without waiting on a FIFO or taking a terminal.
+  virtual ErrorCode open_for_reading(FileHandle directory, const char* name, FileHandle& file) = 0;
+  // Opens the name itself for reading, as open_for_reading does, but never
+  // through a symbolic link: a link there answers a failure.
+  virtual ErrorCode open_name_for_reading(FileHandle directory, const char* name,
+                                          FileHandle& file) = 0;
+  // Creates `name` in `directory` as a new empty regular file open for
+  // writing, readable and writable by its owner alone. NAME_EXISTS when any
+  // name stands there, a symbolic link (even a dangling one) included:
+  // nothing is ever created or written through a name that exists.
+  virtual ErrorCode create_exclusive(FileHandle directory, const char* name, FileHandle& file) = 0;
   // The status of the open `file`.
   virtual ErrorCode status_of_file(FileHandle file, FileStatus& status) = 0;
-  // The status of the name `path` itself: a symbolic link is not followed.
-  virtual ErrorCode status_of_name(const char* path, FileStatus& status) = 0;
-  // The status of the file `path` leads to, through symbolic links.
-  virtual ErrorCode status_of_target(const char* path, FileStatus& status) = 0;
-  // `through` true when `path` is a symbolic link whose chain of links,
-  // followed one link at a time, reaches the very name `name` (the same
-  // entry of the same directory, however it is spelt); else false. A chain
-  // ends at a missing name; any other failed look along it is a failure,
-  // never a "false".
-  virtual ErrorCode resolves_through(const char* path, const char* name, bool& through) = 0;
+  // The status of `name` in `directory` itself: a symbolic link is not
+  // followed.
+  virtual ErrorCode status_of_name(FileHandle directory, const char* name, FileStatus& status) = 0;
+  // The status of the file `name` in `directory` leads to, through symbolic
+  // links.
+  virtual ErrorCode status_of_target(FileHandle directory, const char* name,
+                                     FileStatus& status) = 0;
   // Up to `length` bytes from the file's position into `buffer`; `count` the
   // bytes read, 0 at the end. On failure `count` is 0.
   virtual ErrorCode read(FileHandle file, char* buffer, std::size_t length, std::size_t& count) = 0;
@@ -77,23 +85,24 @@ class Files {
                                       std::int64_t nanoseconds) = 0;
   // Returns once the data of the open `file` is on the disk.
   virtual ErrorCode sync(FileHandle file) = 0;
-  // Closes `file` (or releases a lock); the handle is gone whatever the
-  // result, and a failure may mean that written data was lost.
+  // Closes `file` (or a directory, releasing its lock); the handle is gone
+  // whatever the result, and a failure may mean that written data was lost.
   virtual ErrorCode close(FileHandle file) = 0;
-  // A second name `to` for what the name `from` stands for (a symbolic link
-  // there gets the name itself, it is not followed). NAME_EXISTS when any
-  // name stands at `to`; NO_HARD_LINKS where the file system cannot give
-  // this file a second name.
-  virtual ErrorCode link(const char* from, const char* to) = 0;
-  // Renames `from` to `to` in one step, replacing what `to` named; on
-  // failure both names are as they were.
-  virtual ErrorCode replace(const char* from, const char* to) = 0;
-  // Removes the name `path` (a symbolic link itself, never its target); a
-  // missing name is no failure.
-  virtual ErrorCode DosDelete(const char* path) = 0;
-  // Returns once the names in the directory holding `path` (created, renamed
-  // or removed) are on the disk.
-  virtual ErrorCode sync_directory_of(const char* path) = 0;
+  // A second name `to` in `directory` for what its name `from` stands for (a
+  // symbolic link there gets the name itself, it is not followed).
+  // NAME_EXISTS when any name stands at `to`; NO_HARD_LINKS where the file
+  // system cannot give this file a second name.
+  virtual ErrorCode link(FileHandle directory, const char* from, const char* to) = 0;
+  // Renames `from` to `to` within `directory` in one step, replacing what
+  // `to` named; on failure both names are as they were.
+  virtual ErrorCode replace(FileHandle directory, const char* from, const char* to) = 0;
+  // Removes `name` from `directory` (a symbolic link itself, never its
+  // target); a missing name is no failure. A directory there is not
+  // removed: IS_A_DIRECTORY.
+  virtual ErrorCode DosDelete(FileHandle directory, const char* name) = 0;
+  // Returns once the names in `directory` (created, renamed or removed) are
+  // on the disk.
+  virtual ErrorCode sync_directory(FileHandle directory) = 0;
 
  protected:
   ~Files() = default;

@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/dos_path.h"
-#include "platform/link_walk.h"
 #include "platform/linux_system_call.h"
 
 namespace tarnvale {
@@ -22,14 +20,6 @@ constexpr mode_t PERMISSION_BITS = 07777;
 constexpr mode_t PRIVATE_FILE = 0600;
 constexpr int LOCK_POLL_MILLISECONDS = 20;
 constexpr int MILLISECONDS_PER_SECOND = 1000;
-
-// The Linux form of a DOS path, or ENAMETOOLONG.
-struct NativePath {
-  char text[LINUX_PATH_SIZE];
-  ErrorCode error;
-  explicit NativePath(const char* dos_path)
-      : text{}, error(linux_path(dos_path, text) ? 0 : ENAMETOOLONG) {}
-};
 
 FileType type_of(mode_t mode) {
   if (S_ISREG(mode)) {
@@ -55,13 +45,9 @@ FileStatus status_from(const struct stat& native) {
   return status;
 }
 
-ErrorCode status_at(const char* dos_path, int flags, FileStatus& status) {
-  const NativePath path(dos_path);
-  if (path.error != 0) {
-    return path.error;
-  }
+ErrorCode status_at(int directory, const char* name, int flags, FileStatus& status) {
   struct stat native {};
-  if (::fstatat(AT_FDCWD, path.text, &native, flags) < 0) {
+  if (::fstatat(directory, name, &native, flags) < 0) {
     return errno;
   }
   status = status_from(native);
@@ -84,23 +70,9 @@ ErrorCode lock_with_limit(int directory, int seconds) {
   }
 }
 
-ErrorCode open_directory_of(const char* dos_path, int& directory) {
-  const NativePath path(dos_path);
-  char parent[LINUX_PATH_SIZE];
-  if (path.error != 0 || !parent_directory(path.text, parent)) {
-    return ENAMETOOLONG;
-  }
-  directory = ::open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return result_of(directory);
-}
-
 // Never waits on a FIFO, never takes a terminal.
-ErrorCode open_reading(const char* dos_path, int flags, FileHandle& file) {
-  const NativePath native(dos_path);
-  if (native.error != 0) {
-    return native.error;
-  }
-  file = ::open(native.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+ErrorCode open_reading(int directory, const char* name, int flags, FileHandle& file) {
+  file = ::openat(directory, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
   return result_of(file);
 }
 
@@ -140,61 +112,59 @@ ErrorCode times_answer(int system_error) {
   }
 }
 
-ErrorCode LinuxFiles::lock_directory_of(const char* path, int seconds, FileHandle& lock) {
-  int directory = -1;
-  if (const ErrorCode error = open_directory_of(path, directory)) {
-    return error;
+ErrorCode LinuxFiles::open_directory_of(const char* dos_path, FileHandle& directory,
+                                        ErrorCode& unreadable) {
+  char path[LINUX_PATH_SIZE];
+  char parent[LINUX_PATH_SIZE];
+  if (!linux_path(dos_path, path) || !parent_directory(path, parent)) {
+    return ENAMETOOLONG;
   }
-  if (const ErrorCode error = lock_with_limit(directory, seconds)) {
-    (void)::close(directory);
-    return error;
+  const int readable = ::open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable >= 0) {
+    directory = readable;
+    unreadable = 0;
+    return 0;
   }
-  lock = directory;
+  const ErrorCode read_error = errno;
+  // A directory that may be searched but not read still names its files.
+  const int reachable = ::open(parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (reachable < 0) {
+    return errno;
+  }
+  directory = reachable;
+  unreadable = read_error;
   return 0;
 }
 
-ErrorCode LinuxFiles::open_for_reading(const char* path, FileHandle& file) {
-  return open_reading(path, 0, file);
+ErrorCode LinuxFiles::lock(FileHandle directory, int seconds) {
+  return lock_with_limit(directory, seconds);
 }
 
-ErrorCode LinuxFiles::open_name_for_reading(const char* path, FileHandle& file) {
-  return open_reading(path, O_NOFOLLOW, file);
+ErrorCode LinuxFiles::open_for_reading(FileHandle directory, const char* name, FileHandle& file) {
+  return open_reading(directory, name, 0, file);
 }
 
-ErrorCode LinuxFiles::create_exclusive(const char* path, FileHandle& file) {
-  const NativePath native(path);
-  if (native.error != 0) {
-    return native.error;
-  }
-  file = ::open(native.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                PRIVATE_FILE);
+ErrorCode LinuxFiles::open_name_for_reading(FileHandle directory, const char* name,
+                                            FileHandle& file) {
+  return open_reading(directory, name, O_NOFOLLOW, file);
+}
+
+ErrorCode LinuxFiles::create_exclusive(FileHandle directory, const char* name, FileHandle& file) {
+  file = ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                  PRIVATE_FILE);
   return result_of(file);
 }
 
 ErrorCode LinuxFiles::status_of_file(FileHandle file, FileStatus& status) {
-  struct stat native {};
-  if (::fstatat(file, "", &native, AT_EMPTY_PATH) < 0) {
-    return errno;
-  }
-  status = status_from(native);
-  return 0;
+  return status_at(file, "", AT_EMPTY_PATH, status);
 }
 
-ErrorCode LinuxFiles::status_of_name(const char* path, FileStatus& status) {
-  return status_at(path, AT_SYMLINK_NOFOLLOW, status);
+ErrorCode LinuxFiles::status_of_name(FileHandle directory, const char* name, FileStatus& status) {
+  return status_at(directory, name, AT_SYMLINK_NOFOLLOW, status);
 }
 
-ErrorCode LinuxFiles::status_of_target(const char* path, FileStatus& status) {
-  return status_at(path, 0, status);
-}
-
-ErrorCode LinuxFiles::resolves_through(const char* path, const char* name, bool& through) {
-  const NativePath start(path);
-  const NativePath wanted(name);
-  if (start.error != 0 || wanted.error != 0) {
-    return ENAMETOOLONG;
-  }
-  return walk_links(system_link_walk_calls(), start.text, wanted.text, through);
+ErrorCode LinuxFiles::status_of_target(FileHandle directory, const char* name, FileStatus& status) {
+  return status_at(directory, name, 0, status);
 }
 
 ErrorCode LinuxFiles::read(FileHandle file, char* buffer, std::size_t length, std::size_t& count) {
@@ -246,46 +216,26 @@ ErrorCode LinuxFiles::close(FileHandle file) {
   return result_of(::close(file));
 }
 
-ErrorCode LinuxFiles::link(const char* from, const char* to) {
-  const NativePath source(from);
-  const NativePath target(to);
-  if (source.error != 0 || target.error != 0) {
-    return ENAMETOOLONG;
-  }
-  if (::linkat(AT_FDCWD, source.text, AT_FDCWD, target.text, 0) < 0) {
+ErrorCode LinuxFiles::link(FileHandle directory, const char* from, const char* to) {
+  if (::linkat(directory, from, directory, to, 0) < 0) {
     return link_answer(errno);
   }
   return 0;
 }
 
-ErrorCode LinuxFiles::replace(const char* from, const char* to) {
-  const NativePath source(from);
-  const NativePath target(to);
-  if (source.error != 0 || target.error != 0) {
-    return ENAMETOOLONG;
-  }
-  return result_of(std::rename(source.text, target.text));
+ErrorCode LinuxFiles::replace(FileHandle directory, const char* from, const char* to) {
+  return result_of(::renameat(directory, from, directory, to));
 }
 
-ErrorCode LinuxFiles::DosDelete(const char* path) {
-  const NativePath native(path);
-  if (native.error != 0) {
-    return native.error;
-  }
-  if (::unlink(native.text) < 0 && errno != ENOENT) {
+ErrorCode LinuxFiles::DosDelete(FileHandle directory, const char* name) {
+  if (::unlinkat(directory, name, 0) < 0 && errno != ENOENT) {
     return errno;
   }
   return 0;
 }
 
-ErrorCode LinuxFiles::sync_directory_of(const char* path) {
-  int directory = -1;
-  if (const ErrorCode error = open_directory_of(path, directory)) {
-    return error;
-  }
-  const ErrorCode error = result_of(::fsync(directory));
-  (void)::close(directory);  // read-only: nothing is lost if it fails
-  return error;
+ErrorCode LinuxFiles::sync_directory(FileHandle directory) {
+  return result_of(::fsync(directory));
 }
 
 }  // namespace tarnvale

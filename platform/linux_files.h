@@ -1,5 +1,6 @@
-// The file part of the real platform: the Linux file system, reached by
-// DOS-form paths mapped to Linux ones (dos_path.h).
+// The file part of the real platform: the Linux file system, a directory
+// reached by a DOS-form path mapped to a Linux one (dos_path.h), its files
+// by the *at calls relative to that directory's handle.
 #pragma once
 
 #include "platform/files.h"
@@ -8,14 +9,16 @@ namespace tarnvale {
 
 class LinuxFiles final : public Files {
  public:
-  ErrorCode lock_directory_of(const char* path, int seconds, FileHandle& lock) override;
-  ErrorCode open_for_reading(const char* path, FileHandle& file) override;
-  ErrorCode open_name_for_reading(const char* path, FileHandle& file) override;
-  ErrorCode create_exclusive(const char* path, FileHandle& file) override;
+  ErrorCode open_directory_of(const char* dos_path, FileHandle& directory,
+                              ErrorCode& unreadable) override;
+  ErrorCode lock(FileHandle directory, int seconds) override;
+  ErrorCode open_for_reading(FileHandle directory, const char* name, FileHandle& file) override;
+  ErrorCode open_name_for_reading(FileHandle directory, const char* name,
+                                  FileHandle& file) override;
+  ErrorCode create_exclusive(FileHandle directory, const char* name, FileHandle& file) override;
   ErrorCode status_of_file(FileHandle file, FileStatus& status) override;
-  ErrorCode status_of_name(const char* path, FileStatus& status) override;
-  ErrorCode status_of_target(const char* path, FileStatus& status) override;
-  ErrorCode resolves_through(const char* path, const char* name, bool& through) override;
+  ErrorCode status_of_name(FileHandle directory, const char* name, FileStatus& status) override;
+  ErrorCode status_of_target(FileHandle directory, const char* name, FileStatus& status) override;
   ErrorCode read(FileHandle file, char* buffer, std::size_t length, std::size_t& count) override;
   ErrorCode rewind(FileHandle file) override;
   ErrorCode write(FileHandle file, const char* data, std::size_t length) override;
@@ -25,10 +28,10 @@ class LinuxFiles final : public Files {
                               std::int64_t nanoseconds) override;
   ErrorCode sync(FileHandle file) override;
   ErrorCode close(FileHandle file) override;
-  ErrorCode link(const char* from, const char* to) override;
-  ErrorCode replace(const char* from, const char* to) override;
-  ErrorCode DosDelete(const char* path) override;
-  ErrorCode sync_directory_of(const char* path) override;
+  ErrorCode link(FileHandle directory, const char* from, const char* to) override;
+  ErrorCode replace(FileHandle directory, const char* from, const char* to) override;
+  ErrorCode DosDelete(FileHandle directory, const char* name) override;
+  ErrorCode sync_directory(FileHandle directory) override;
 };
 
 // What a failed linkat's errno answers: NO_HARD_LINKS where the file system

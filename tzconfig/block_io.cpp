@@ -7,6 +7,9 @@ namespace tarnvale {
 namespace {
 
 alignas(BLOCK_ALIGNMENT) char input_block[IO_BLOCK_SIZE];
+// The comparison's own, so that it depends on no copy being idle.
+alignas(BLOCK_ALIGNMENT) char first_block[IO_BLOCK_SIZE];
+alignas(BLOCK_ALIGNMENT) char second_block[IO_BLOCK_SIZE];
 
 // A whole block from the file, or what is left of it: reads until the block
 // is full or the end is read, so that two files fill their blocks alike.
@@ -72,14 +75,13 @@ Comparison compare_blocks(Files& files, FileHandle first, FileHandle second, std
   for (;;) {
     std::size_t first_count = 0;
     std::size_t second_count = 0;
-    if (const ErrorCode error = fill_block(files, first, input_block, first_count)) {
+    if (const ErrorCode error = fill_block(files, first, first_block, first_count)) {
       return {ComparisonOutcome::first_failed, error};
     }
-    if (const ErrorCode error = fill_block(files, second, BlockWriter::block, second_count)) {
+    if (const ErrorCode error = fill_block(files, second, second_block, second_count)) {
       return {ComparisonOutcome::second_failed, error};
     }
-    if (first_count != second_count ||
-        std::memcmp(input_block, BlockWriter::block, first_count) != 0) {
+    if (first_count != second_count || std::memcmp(first_block, second_block, first_count) != 0) {
       return {ComparisonOutcome::different, 0};
     }
     if (first_count == 0) {

@@ -1,8 +1,9 @@
-// The file I/O under the copies: a reader and a writer of whole blocks, so
-// that the text rules see bytes in memory and the system sees few calls.
-// Their blocks are the process's own (one copy runs at a time), off the
-// stack, and aligned to pages, so that every write starts at a block
-// boundary of both the memory and the file.
+// The file I/O under the copies: a reader and a writer of blocks, so that
+// the text rules see bytes in memory and the system sees few calls. Their
+// blocks are the process's own (one copy runs at a time), off the stack, and
+// aligned to pages. The writer writes whole blocks but the last, so each of
+// its writes starts at a block boundary of the file; the block copy writes
+// each block as its read returned it.
 #pragma once
 
 #include <cstddef>
@@ -70,7 +71,7 @@ CopyResult result_of(const BlockReader& reader, const BlockWriter& writer);
 CopyResult copy_blocks(Files& files, FileHandle from, FileHandle to);
 
 // Whether two files hold the same bytes from their positions to their ends,
-// `length` bytes each.
+// `length` bytes each, block by block through buffers of its own.
 enum class ComparisonOutcome { same, different, first_failed, second_failed };
 struct Comparison {
   ComparisonOutcome outcome = ComparisonOutcome::same;

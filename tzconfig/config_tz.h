@@ -6,17 +6,18 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "tzconfig/rewrite_stops.h"
 
 namespace tarnvale {
 
 // Rewrites CONFIG.SYS with `tz` (not empty, at most 131 characters). Every
-// failure is reported on `err`, except that
-// a backup already present leaves the file alone in silence; CONFIG.SYS is
-// never left missing, torn or half-changed, and no other program's save of
-// it is ever lost.
+// failure is reported on `err`, except that a backup already present leaves
+// the file alone in silence. CONFIG.SYS is never left missing, torn or half
+// changed; another program's save during the run is kept when it renamed
+// the file or changed its size or time before the run's last look.
 void update_config_tz(Files& files, Process& process, const char* tz, std::FILE* err);
 
-// "<name>: <text>\n", or "<text>\n" for an empty name.
-void report_file_error(std::FILE* err, const char* name, const char* text);
+// The same, with what the rewrite came to.
+RewriteOutcome rewrite_config_tz(Files& files, Process& process, const char* tz, std::FILE* err);
 
 }  // namespace tarnvale

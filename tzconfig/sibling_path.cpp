@@ -18,10 +18,10 @@ bool is_separator(char c) {
 
 // Appends to `path`, cutting what does not fit.
 struct PathWriter {
-  DosPath path{};
+  PathText path{};
   std::size_t length = 0;
   void put(char c) {
-    if (length + 1 < DOS_PATH_SIZE) {
+    if (length + 1 < PATH_TEXT_SIZE) {
       path.text[length++] = c;
     }
   }
@@ -29,7 +29,7 @@ struct PathWriter {
 
 }  // namespace
 
-DosPath sibling_path(const char* path, const char* extension) {
+PathText sibling_path(const char* path, const char* extension) {
   const std::size_t whole = text_length(path);
   const std::size_t drive_length = has_drive(path) ? DRIVE_LENGTH : 0;
   // The directory runs up to and including the last separator, so it ends

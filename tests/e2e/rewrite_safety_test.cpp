@@ -274,6 +274,101 @@ TEST(RewriteSafety, ASocketAsTheConfigurationFileIsNotARegularFile) {
   EXPECT_EQ(directory_listing(), "CONFIG.SYS");
 }
 
+// What stands at CONFIG.tp1 is judged by what it is: a symbolic link there
+// is never removed, wherever it leads, and a leftover copy is removed
+// however long CONFIG.SYS's own link chain is.
+struct TemporaryNameCase {
+  const char* name;
+  void (*arrange)();
+  std::string err;
+  std::string listing;
+  bool rewritten;
+};
+
+class TheTemporaryName : public ::testing::TestWithParam<TemporaryNameCase> {};
+
+TEST_P(TheTemporaryName, IsJudgedByWhatItIs) {
+  const TemporaryNameCase& c = GetParam();
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0});
+  WorkingDirectory directory;
+  c.arrange();
+  const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, in(directory.path()));
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(directory_listing(), c.listing);
+  EXPECT_TRUE(read_file("CONFIG.SYS") == (c.rewritten ? REWRITTEN : ORIGINAL))
+      << "CONFIG.SYS of " << read_file("CONFIG.SYS").size() << " bytes";
+  if (c.rewritten) {
+    EXPECT_TRUE(read_file("CONFIG.snt") == ORIGINAL);
+  }
+}
+
+// CONFIG.SYS a link through CONFIG.tp1, a link to a directory.
+void link_through_the_temporary_name(const char* directory) {
+  write_file(std::string(directory) + "/REAL.SYS", ORIGINAL);
+  ASSERT_EQ(::symlink(directory, "CONFIG.tp1"), 0);
+  ASSERT_EQ(::symlink("CONFIG.tp1/REAL.SYS", "CONFIG.SYS"), 0);
+}
+
+// A link text of 300 bytes (./././.../REAL.SYS) to the data, and the copy a
+// killed run left.
+void long_link_text() {
+  write_file("REAL.SYS", ORIGINAL);
+  std::string text;
+  while (text.size() + std::strlen("REAL.SYS") < 300) {
+    text += "./";
+  }
+  text += "REAL.SYS";
+  ASSERT_EQ(text.size(), 300U);
+  ASSERT_EQ(::symlink(text.c_str(), "CONFIG.SYS"), 0);
+  write_file("CONFIG.tp1", "half a copy");
+}
+
+// CONFIG.SYS -> L1 -> ... -> L39 -> REAL.SYS: 40 links, the most Linux
+// follows, and the copy a killed run left.
+void chain_of_forty_links() {
+  write_file("REAL.SYS", ORIGINAL);
+  std::string next = "REAL.SYS";
+  for (int i = 39; i >= 1; --i) {
+    const std::string link = "L" + std::to_string(i);
+    ASSERT_EQ(::symlink(next.c_str(), link.c_str()), 0);
+    next = link;
+  }
+  ASSERT_EQ(::symlink(next.c_str(), "CONFIG.SYS"), 0);
+  write_file("CONFIG.tp1", "half a copy");
+}
+
+std::string links_listing() {
+  std::vector<std::string> names = {"CONFIG.SYS", "CONFIG.snt", "REAL.SYS"};
+  for (int i = 1; i <= 39; ++i) {
+    names.push_back("L" + std::to_string(i));
+  }
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const std::string& name : names) {
+    listing += (listing.empty() ? "" : " ") + name;
+  }
+  return listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RewriteSafety, TheTemporaryName,
+    ::testing::Values(TemporaryNameCase{"ALinkToTheDirectoryItselfThatCONFIGSYSLeadsThrough",
+                                        [] { link_through_the_temporary_name("."); },
+                                        REFUSED_CLOCK + ".\\CONFIG.tp1: File exists\n",
+                                        "CONFIG.SYS CONFIG.tp1 REAL.SYS", false},
+                      TemporaryNameCase{"ALinkToASubdirectoryThatCONFIGSYSLeadsThrough",
+                                        [] {
+                                          ASSERT_EQ(::mkdir("sub", 0755), 0);
+                                          link_through_the_temporary_name("sub");
+                                        },
+                                        REFUSED_CLOCK + ".\\CONFIG.tp1: File exists\n",
+                                        "CONFIG.SYS CONFIG.tp1 sub", false},
+                      TemporaryNameCase{"ALeftoverBesideALinkTextOf300Bytes", long_link_text,
+                                        REFUSED_CLOCK, "CONFIG.SYS CONFIG.snt REAL.SYS", true},
+                      TemporaryNameCase{"ALeftoverBesideAChainOf40Links", chain_of_forty_links,
+                                        REFUSED_CLOCK, links_listing(), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Copies of the file as a reader alongside the runs sees it.
 class Reader {
  public:
@@ -402,7 +497,7 @@ TEST(RewriteSafety, AFailedLookAtAnyCallNeverLosesDataReachedThroughTheTemporary
       looks.push_back(step);
     }
   }
-  EXPECT_GE(looks.size(), 6U) << "no walk traced";
+  EXPECT_GE(looks.size(), 3U) << "no look traced";
   ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0}, static_cast<int>(looks.size()));
   for (const Step& look : looks) {
     const std::string context = "EIO at " + look.call + " #" + std::to_string(look.occurrence);

@@ -8,7 +8,7 @@ namespace tarnvale::testing {
 
 namespace {
 
-constexpr int SYMBOLIC_LINK_LIMIT = 8;
+constexpr int SYMBOLIC_LINK_LIMIT = 40;  // as Linux follows
 constexpr std::uint64_t DEVICE = 1;
 
 std::string directory_of(const std::string& name) {
@@ -298,64 +298,104 @@ FileHandle FakeFiles::open_handle(OpenFile open) {
   return handle;
 }
 
-ErrorCode FakeFiles::lock_directory_of(const char* path, int seconds, FileHandle& lock) {
-  const std::string directory = directory_of(fake_name(path));
-  if (const ErrorCode error =
-          file_operation("lock_directory_of", "lock_directory_of " + directory)) {
+FileHandle FakeFiles::open_working_directory() {
+  FileHandle directory = NO_FILE;
+  ErrorCode unreadable = 0;
+  (void)open_directory_of(".\\CONFIG.SYS", directory, unreadable);
+  return directory;
+}
+
+bool FakeFiles::key_in(FileHandle directory, const char* name, std::string& key) const {
+  const auto found = open_.find(directory);
+  if (found == open_.end() || found->second.file) {
+    return false;
+  }
+  const std::string& in = found->second.name;
+  key = in == "." ? std::string(name) : in + "\\" + name;
+  return true;
+}
+
+ErrorCode FakeFiles::open_directory_of(const char* dos_path, FileHandle& directory,
+                                       ErrorCode& unreadable) {
+  const std::string name = directory_of(fake_name(dos_path));
+  if (const ErrorCode error = file_operation("open_directory_of", "open_directory_of " + name)) {
     return error;
+  }
+  unreadable = directory_readable ? 0 : EACCES;
+  directory = open_handle(OpenFile{nullptr, name, 0, directory_readable});
+  return 0;
+}
+
+ErrorCode FakeFiles::lock(FileHandle directory, int seconds) {
+  if (const ErrorCode error = handle_operation("lock", directory)) {
+    return error;
+  }
+  const auto found = open_.find(directory);
+  if (found == open_.end() || found->second.file || !found->second.readable) {
+    return EBADF;
   }
   last_lock_wait = seconds;
   if (!directory_locks) {
     return ENOLCK;
   }
-  if (locked_elsewhere.count(directory) != 0 || locked_.count(directory) != 0) {
+  const std::string& name = found->second.name;
+  if (locked_elsewhere.count(name) != 0 || locked_.count(name) != 0) {
     return LOCK_BUSY;
   }
-  locked_.insert(directory);
-  lock = open_handle(OpenFile{nullptr, directory, 0});
+  locked_.insert(name);
+  found->second.locked = true;
   return 0;
 }
 
-ErrorCode FakeFiles::open_for_reading(const char* path, FileHandle& file) {
-  return open_reading("open_for_reading", path, true, file);
+ErrorCode FakeFiles::open_for_reading(FileHandle directory, const char* name, FileHandle& file) {
+  return open_reading("open_for_reading", directory, name, true, file);
 }
 
-ErrorCode FakeFiles::open_name_for_reading(const char* path, FileHandle& file) {
-  return open_reading("open_name_for_reading", path, false, file);
+ErrorCode FakeFiles::open_name_for_reading(FileHandle directory, const char* name,
+                                           FileHandle& file) {
+  return open_reading("open_name_for_reading", directory, name, false, file);
 }
 
-ErrorCode FakeFiles::open_reading(const std::string& call, const char* path, bool follow,
-                                  FileHandle& file) {
-  std::string name = fake_name(path);
-  if (const ErrorCode error = file_operation(call, call + " " + name)) {
+ErrorCode FakeFiles::open_reading(const std::string& call, FileHandle directory, const char* name,
+                                  bool follow, FileHandle& file) {
+  std::string key;
+  if (!key_in(directory, name, key)) {
+    log_.add(call);
+    return EBADF;
+  }
+  if (const ErrorCode error = file_operation(call, call + " " + key)) {
     return error;
   }
-  const std::string opened = name;
-  if (const ErrorCode error = follow ? resolve(name) : (exists(name) ? 0 : ENOENT)) {
+  const std::string opened = key;
+  if (const ErrorCode error = follow ? resolve(key) : (exists(key) ? 0 : ENOENT)) {
     return error;
   }
-  if (!follow && names.at(name)->type == FileType::symbolic_link) {
+  if (!follow && names.at(key)->type == FileType::symbolic_link) {
     return ELOOP;
   }
-  if (const ErrorCode error = names.at(name)->open_error) {
+  if (const ErrorCode error = names.at(key)->open_error) {
     return error;
   }
-  file = open_handle(OpenFile{names.at(name), opened, 0});
+  file = open_handle(OpenFile{names.at(key), opened, 0});
   return 0;
 }
 
-ErrorCode FakeFiles::create_exclusive(const char* path, FileHandle& file) {
-  const std::string name = fake_name(path);
-  if (const ErrorCode error = file_operation("create_exclusive", "create_exclusive " + name)) {
+ErrorCode FakeFiles::create_exclusive(FileHandle directory, const char* name, FileHandle& file) {
+  std::string key;
+  if (!key_in(directory, name, key)) {
+    log_.add("create_exclusive");
+    return EBADF;
+  }
+  if (const ErrorCode error = file_operation("create_exclusive", "create_exclusive " + key)) {
     return error;
   }
-  if (names.count(name) != 0) {
+  if (names.count(key) != 0) {
     return NAME_EXISTS;
   }
   auto created = make_file(FileType::regular);
   created->permissions = created_permissions;
-  names[name] = created;
-  file = open_handle(OpenFile{created, name, 0});
+  names[key] = created;
+  file = open_handle(OpenFile{created, key, 0});
   return 0;
 }
 
@@ -371,12 +411,16 @@ ErrorCode FakeFiles::status_of_file(FileHandle file, FileStatus& status) {
   return 0;
 }
 
-ErrorCode FakeFiles::status_of_name(const char* path, FileStatus& status) {
-  const std::string name = fake_name(path);
-  if (const ErrorCode error = file_operation("status_of_name", "status_of_name " + name)) {
+ErrorCode FakeFiles::status_of_name(FileHandle directory, const char* name, FileStatus& status) {
+  std::string key;
+  if (!key_in(directory, name, key)) {
+    log_.add("status_of_name");
+    return EBADF;
+  }
+  if (const ErrorCode error = file_operation("status_of_name", "status_of_name " + key)) {
     return error;
   }
-  const auto found = names.find(name);
+  const auto found = names.find(key);
   if (found == names.end()) {
     return ENOENT;
   }
@@ -384,38 +428,20 @@ ErrorCode FakeFiles::status_of_name(const char* path, FileStatus& status) {
   return 0;
 }
 
-ErrorCode FakeFiles::status_of_target(const char* path, FileStatus& status) {
-  std::string name = fake_name(path);
-  if (const ErrorCode error = file_operation("status_of_target", "status_of_target " + name)) {
+ErrorCode FakeFiles::status_of_target(FileHandle directory, const char* name, FileStatus& status) {
+  std::string key;
+  if (!key_in(directory, name, key)) {
+    log_.add("status_of_target");
+    return EBADF;
+  }
+  if (const ErrorCode error = file_operation("status_of_target", "status_of_target " + key)) {
     return error;
   }
-  if (const ErrorCode error = resolve(name)) {
+  if (const ErrorCode error = resolve(key)) {
     return error;
   }
-  status = status_from(*names.at(name));
+  status = status_from(*names.at(key));
   return 0;
-}
-
-ErrorCode FakeFiles::resolves_through(const char* path, const char* via, bool& through) {
-  std::string name = fake_name(path);
-  const std::string wanted = fake_name(via);
-  if (const ErrorCode error =
-          file_operation("resolves_through", "resolves_through " + name + " " + wanted)) {
-    return error;
-  }
-  through = false;
-  for (int depth = 0; depth < SYMBOLIC_LINK_LIMIT; ++depth) {
-    const auto found = names.find(name);
-    if (found == names.end() || found->second->type != FileType::symbolic_link) {
-      return 0;
-    }
-    name = found->second->data;
-    if (name == wanted) {
-      through = true;
-      return 0;
-    }
-  }
-  return ELOOP;
 }
 
 ErrorCode FakeFiles::read(FileHandle file, char* buffer, std::size_t length, std::size_t& count) {
@@ -541,7 +567,7 @@ ErrorCode FakeFiles::close(FileHandle file) {
     return EBADF;
   }
   const std::string entry = "close " + found->second.name;
-  if (!found->second.file) {
+  if (found->second.locked) {
     locked_.erase(found->second.name);
   }
   open_.erase(found);
@@ -549,9 +575,13 @@ ErrorCode FakeFiles::close(FileHandle file) {
   return file_operation("close", entry);
 }
 
-ErrorCode FakeFiles::link(const char* from, const char* to) {
-  const std::string source = fake_name(from);
-  const std::string target = fake_name(to);
+ErrorCode FakeFiles::link(FileHandle directory, const char* from, const char* to) {
+  std::string source;
+  std::string target;
+  if (!key_in(directory, from, source) || !key_in(directory, to, target)) {
+    log_.add("link");
+    return EBADF;
+  }
   if (const ErrorCode error = file_operation("link", "link " + source + " " + target)) {
     return error;
   }
@@ -569,9 +599,13 @@ ErrorCode FakeFiles::link(const char* from, const char* to) {
   return 0;
 }
 
-ErrorCode FakeFiles::replace(const char* from, const char* to) {
-  const std::string source = fake_name(from);
-  const std::string target = fake_name(to);
+ErrorCode FakeFiles::replace(FileHandle directory, const char* from, const char* to) {
+  std::string source;
+  std::string target;
+  if (!key_in(directory, from, source) || !key_in(directory, to, target)) {
+    log_.add("replace");
+    return EBADF;
+  }
   if (const ErrorCode error = file_operation("replace", "replace " + source + " " + target)) {
     return error;
   }
@@ -588,12 +622,16 @@ ErrorCode FakeFiles::replace(const char* from, const char* to) {
   return 0;
 }
 
-ErrorCode FakeFiles::DosDelete(const char* path) {
-  const std::string name = fake_name(path);
-  if (const ErrorCode error = file_operation("DosDelete", "DosDelete " + name)) {
+ErrorCode FakeFiles::DosDelete(FileHandle directory, const char* name) {
+  std::string key;
+  if (!key_in(directory, name, key)) {
+    log_.add("DosDelete");
+    return EBADF;
+  }
+  if (const ErrorCode error = file_operation("DosDelete", "DosDelete " + key)) {
     return error;
   }
-  const auto found = names.find(name);
+  const auto found = names.find(key);
   if (found == names.end()) {
     return 0;
   }
@@ -604,16 +642,19 @@ ErrorCode FakeFiles::DosDelete(const char* path) {
   return 0;
 }
 
-ErrorCode FakeFiles::sync_directory_of(const char* path) {
-  const std::string directory = directory_of(fake_name(path));
-  if (const ErrorCode error =
-          file_operation("sync_directory_of", "sync_directory_of " + directory)) {
+ErrorCode FakeFiles::sync_directory(FileHandle directory) {
+  if (const ErrorCode error = handle_operation("sync_directory", directory)) {
     return error;
   }
+  const auto handle = open_.find(directory);
+  if (handle == open_.end() || handle->second.file || !handle->second.readable) {
+    return EBADF;
+  }
+  const std::string in = handle->second.name;
   std::set<std::string> here;
   for (const FakeDisk* disk : {&names, &durable_names_}) {
     for (const auto& entry : *disk) {
-      if (directory_of(entry.first) == directory) {
+      if (directory_of(entry.first) == in) {
         here.insert(entry.first);
       }
     }

@@ -1,7 +1,9 @@
 // An in-memory file system for tests: names in directories, files with
-// modes, owners and times, symbolic and hard links, directory locks. Every
-// operation is logged and can be made to fail; another program can act
-// before any call; a crash can stop the "disk" after any operation.
+// modes, owners and times, symbolic and hard links, directory handles and
+// their locks. Every operation is logged (a name as the double keys it, so
+// "sub\\CONFIG.SYS" for CONFIG.SYS in the directory "sub") and can be made
+// to fail; another program can act before any call; a crash can stop the
+// "disk" after any operation.
 //
 // What survives a crash (a power loss, not just the process's death): each
 // file keeps the data it had at its last sync (files present before the run
@@ -70,7 +72,10 @@ class FakeFiles final : public Files {
   unsigned created_permissions = 0600;
   std::set<std::string> locked_elsewhere;  // directories another run holds
   bool directory_locks = true;             // false: the directory cannot be locked
-  std::size_t read_block = 65536;          // at most this much per read
+  // false: a directory may be searched but not read, so it opens with
+  // `unreadable` EACCES, and can be neither locked nor synced.
+  bool directory_readable = true;
+  std::size_t read_block = 65536;  // at most this much per read
   // 0 to 255: what each read leaves in the rest of the caller's buffer, so
   // that a reader that looks past the bytes a read returned goes wrong.
   int fill_after_read = -1;
@@ -120,20 +125,26 @@ class FakeFiles final : public Files {
   // whose log entry starts with `prefix`, or -1.
   int operation_number(const std::string& prefix) const;
 
+  // The working directory ("."), open as a run opens its boot drive's, for
+  // a test that names files in it itself.
+  FileHandle open_working_directory();
+
   // A new process on this disk: open files, locks, faults, intrusions and
   // the crash are gone.
   void restart();
   // A new process after a crash that left `disk`.
   void restart_on(const FakeDisk& disk);
 
-  ErrorCode lock_directory_of(const char* path, int seconds, FileHandle& lock) override;
-  ErrorCode open_for_reading(const char* path, FileHandle& file) override;
-  ErrorCode open_name_for_reading(const char* path, FileHandle& file) override;
-  ErrorCode create_exclusive(const char* path, FileHandle& file) override;
+  ErrorCode open_directory_of(const char* dos_path, FileHandle& directory,
+                              ErrorCode& unreadable) override;
+  ErrorCode lock(FileHandle directory, int seconds) override;
+  ErrorCode open_for_reading(FileHandle directory, const char* name, FileHandle& file) override;
+  ErrorCode open_name_for_reading(FileHandle directory, const char* name,
+                                  FileHandle& file) override;
+  ErrorCode create_exclusive(FileHandle directory, const char* name, FileHandle& file) override;
   ErrorCode status_of_file(FileHandle file, FileStatus& status) override;
-  ErrorCode status_of_name(const char* path, FileStatus& status) override;
-  ErrorCode status_of_target(const char* path, FileStatus& status) override;
-  ErrorCode resolves_through(const char* path, const char* name, bool& through) override;
+  ErrorCode status_of_name(FileHandle directory, const char* name, FileStatus& status) override;
+  ErrorCode status_of_target(FileHandle directory, const char* name, FileStatus& status) override;
   ErrorCode read(FileHandle file, char* buffer, std::size_t length, std::size_t& count) override;
   ErrorCode rewind(FileHandle file) override;
   ErrorCode write(FileHandle file, const char* data, std::size_t length) override;
@@ -143,16 +154,18 @@ class FakeFiles final : public Files {
                               std::int64_t nanoseconds) override;
   ErrorCode sync(FileHandle file) override;
   ErrorCode close(FileHandle file) override;
-  ErrorCode link(const char* from, const char* to) override;
-  ErrorCode replace(const char* from, const char* to) override;
-  ErrorCode DosDelete(const char* path) override;
-  ErrorCode sync_directory_of(const char* path) override;
+  ErrorCode link(FileHandle directory, const char* from, const char* to) override;
+  ErrorCode replace(FileHandle directory, const char* from, const char* to) override;
+  ErrorCode DosDelete(FileHandle directory, const char* name) override;
+  ErrorCode sync_directory(FileHandle directory) override;
 
  private:
   struct OpenFile {
-    std::shared_ptr<FakeFile> file;  // null for a directory lock
-    std::string name;                // as opened, or the locked directory
+    std::shared_ptr<FakeFile> file;  // null for a directory
+    std::string name;                // as opened, or the directory's
     std::size_t position = 0;
+    bool readable = true;  // a directory that may be locked and synced
+    bool locked = false;   // a directory this handle holds the lock of
   };
 
   // Logs `entry`; an intrusion acts, then a fault or the crash gives its error.
@@ -162,9 +175,13 @@ class FakeFiles final : public Files {
   std::shared_ptr<FakeFile> make_file(FileType type);
   // The name `name` leads to through symbolic links, or an error.
   ErrorCode resolve(std::string& name) const;
-  ErrorCode open_reading(const std::string& call, const char* path, bool follow, FileHandle& file);
-  // An open file (not a directory lock), or null.
+  ErrorCode open_reading(const std::string& call, FileHandle directory, const char* name,
+                         bool follow, FileHandle& file);
+  // An open file (not a directory), or null.
   OpenFile* find_open(FileHandle file);
+  // The double's key of `name` in the open `directory`, or false for a
+  // handle that is no open directory.
+  bool key_in(FileHandle directory, const char* name, std::string& key) const;
   FileHandle open_handle(OpenFile open);
   // The name is as durable as the rest of the disk before the run.
   void settle(const std::string& name);

@@ -60,7 +60,7 @@ const char* const CALLS[] = {"open_for_reading",
                              "status_of_file",
                              "status_of_name",
                              "status_of_target",
-                             "resolves_through",
+                             "open_directory_of",
                              "create_exclusive",
                              "read",
                              "write",
@@ -70,11 +70,12 @@ const char* const CALLS[] = {"open_for_reading",
                              "close",
                              "link",
                              "rewind",
-                             "sync_directory_of",
+                             "sync_directory",
                              "replace",
                              "DosDelete",
                              "set_modified_time",
-                             "open_name_for_reading"};
+                             "open_name_for_reading",
+                             "lock"};
 constexpr std::size_t CALL_COUNT = sizeof(CALLS) / sizeof(CALLS[0]);
 const int ERRORS[] = {EIO, ENOSPC, EACCES, EPERM, EROFS, EDQUOT};
 const std::string EARLIER_BACKUP = "an earlier backup\r\n";
@@ -300,7 +301,7 @@ void check_save(FakePlatform& platform, const Setup& setup, const std::string& t
   FakeFiles& files = platform.files;
   // The run reads what stands at its first look at the open file.
   const int opened = files.operation_number("status_of_file CONFIG.SYS");
-  const int synced = files.operation_number("sync_directory_of");
+  const int synced = files.operation_number("sync_directory");
   const int replaced = files.operation_number("replace");
   const std::string config = files.data("CONFIG.SYS");
   const bool before_open = opened == -1 || saved_before <= opened;
@@ -377,7 +378,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.files.crash_after = crash_after;
   (void)rewrite(platform, tz);
   // The backup step succeeded when the run went on to its directory sync.
-  const int completed = platform.files.operation_number("sync_directory_of") - 1;
+  const int completed = platform.files.operation_number("sync_directory") - 1;
   const bool backup_done = completed > 0 && (crash_after == 0 || crash_after >= completed);
   check_crash_outcomes(platform, setup, tz, original, earlier, original_inode, backup_done);
   return 0;

@@ -85,8 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.read_sizes = read_sizes(data[0]);
   tarnvale::FileHandle from = tarnvale::NO_FILE;
   tarnvale::FileHandle to = tarnvale::NO_FILE;
-  check(files.open_for_reading("in", from) == 0 && files.create_exclusive("out", to) == 0,
-        "opened");
+  const tarnvale::FileHandle here = files.open_working_directory();
+  check(
+      files.open_for_reading(here, "in", from) == 0 && files.create_exclusive(here, "out", to) == 0,
+      "opened");
   if (fault == READ_FAULT) {
     files.faults = {{"read", occurrence, EIO}};
   } else if (fault == WRITE_FAULT) {

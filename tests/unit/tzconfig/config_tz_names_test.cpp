@@ -1,7 +1,8 @@
 // What stands at the rewrite's paths before it starts, one table run through
 // the in-memory double and through the real Linux platform on real files:
-// nothing is ever written through a name, no run hangs, and CONFIG.SYS is
-// kept whenever it is reached through the temporary name.
+// nothing is ever written through a name, no run hangs, and what stands at
+// the temporary name is judged by what it is: a leftover is removed, a
+// symbolic link never, nor the data CONFIG.SYS reads through a link.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -205,6 +206,9 @@ TEST_P(AtTheRewritesPaths, NothingIsWrittenThroughAName) {
   if (c.rewritten) {
     EXPECT_EQ(disk->data("CONFIG.SYS"), REWRITTEN);
     EXPECT_EQ(disk->data("CONFIG.snt"), ORIGINAL);
+  } else if (c.message.rfind(".\\CONFIG.tp1", 0) == 0) {
+    // Refused at the temporary name: CONFIG.SYS still reads its data.
+    EXPECT_EQ(disk->data("CONFIG.SYS"), ORIGINAL);
   }
 }
 
@@ -212,14 +216,19 @@ const NameCase CASES[] = {
     {"LeftoverCopy", {{Make::leftover, "CONFIG.tp1"}}, "", "CONFIG.SYS CONFIG.snt private", true},
     {"SymbolicLinkToAPrivateFile",
      {{Make::symbolic_link, "CONFIG.tp1", "private"}},
-     "",
-     "CONFIG.SYS CONFIG.snt private",
-     true},
+     ".\\CONFIG.tp1: File exists\n",
+     "CONFIG.SYS CONFIG.tp1 private",
+     false},
     {"DanglingSymbolicLink",
      {{Make::symbolic_link, "CONFIG.tp1", "nowhere"}},
-     "",
-     "CONFIG.SYS CONFIG.snt private",
-     true},
+     ".\\CONFIG.tp1: File exists\n",
+     "CONFIG.SYS CONFIG.tp1 private",
+     false},
+    {"SymbolicLinkToTheConfigurationFile",
+     {{Make::symbolic_link, "CONFIG.tp1", "CONFIG.SYS"}},
+     ".\\CONFIG.tp1: File exists\n",
+     "CONFIG.SYS CONFIG.tp1 private",
+     false},
     {"HardLinkToAPrivateFile",
      {{Make::hard_link, "CONFIG.tp1", "private"}},
      "",
@@ -260,8 +269,25 @@ const NameCase CASES[] = {
      {{Make::move, "CONFIG.SYS", "real"},
       {Make::hard_link, "CONFIG.tp1", "real"},
       {Make::symbolic_link, "CONFIG.SYS", "real"}},
-     "",
-     "CONFIG.SYS CONFIG.snt private real",
+     ".\\CONFIG.tp1: File exists\n",
+     "CONFIG.SYS CONFIG.tp1 private real",
+     false},
+    {"ConfigurationFileReachesItsFileThroughALinkToTheDirectory",
+     {{Make::move, "CONFIG.SYS", "REAL.SYS"},
+      {Make::symbolic_link, "CONFIG.tp1", "."},
+      {Make::symbolic_link, "CONFIG.SYS", "CONFIG.tp1/REAL.SYS"}},
+     ".\\CONFIG.tp1: File exists\n",
+     "CONFIG.SYS CONFIG.tp1 REAL.SYS private",
+     false,
+     true},
+    {"ConfigurationFileReachesItsFileThroughALinkToASubdirectory",
+     {{Make::directory, "sub"},
+      {Make::move, "CONFIG.SYS", "sub/REAL.SYS"},
+      {Make::symbolic_link, "CONFIG.tp1", "sub"},
+      {Make::symbolic_link, "CONFIG.SYS", "CONFIG.tp1/REAL.SYS"}},
+     ".\\CONFIG.tp1: File exists\n",
+     "CONFIG.SYS CONFIG.tp1 private sub",
+     false,
      true},
     {"FifoAsConfigurationFile",
      {{Make::remove, "CONFIG.SYS"}, {Make::fifo, "CONFIG.SYS"}},

@@ -29,6 +29,24 @@ std::string rewrite(FakePlatform& platform, const char* tz = "PST") {
   return err.text();
 }
 
+// The messages of an outcome, as its one reporter writes them.
+std::string rewrite_text(const RewriteOutcome& outcome) {
+  MemoryStream err;
+  report_rewrite(err.file(), outcome);
+  return err.text();
+}
+
+// The same run, with what the rewrite came to; what it wrote is what the
+// reporter makes of that.
+RewriteOutcome rewrite_outcome(FakePlatform& platform, const char* tz = "PST") {
+  platform.process.environment_entries = {"SYSTEM_INI=."};
+  MemoryStream err;
+  const RewriteOutcome outcome =
+      rewrite_config_tz(platform.files, platform.process, tz, err.file());
+  EXPECT_EQ(err.text(), rewrite_text(outcome));
+  return outcome;
+}
+
 // A FAT file system: no hard links, no Unix modes, every file 0700.
 void make_fat(FakeFiles& files) {
   files.hard_links = false;
@@ -64,7 +82,8 @@ TEST(ConfigTz, TheCompleteCopyComesFirstThenTheBackupThenTheCheckAndTheRenameInO
   FakePlatform platform;
   platform.files.put("CONFIG.SYS", "SET TZ=OLD\r\n");
   rewrite(platform);
-  EXPECT_EQ(steps(platform), (std::vector<std::string>{"lock_directory_of .",
+  EXPECT_EQ(steps(platform), (std::vector<std::string>{"open_directory_of .",
+                                                       "lock .",
                                                        "hold_signals",
                                                        "open_for_reading CONFIG.SYS",
                                                        "status_of_file CONFIG.SYS",
@@ -76,12 +95,12 @@ TEST(ConfigTz, TheCompleteCopyComesFirstThenTheBackupThenTheCheckAndTheRenameInO
                                                        "sync CONFIG.tp1",
                                                        "close CONFIG.tp1",
                                                        "link CONFIG.SYS CONFIG.snt",
-                                                       "sync_directory_of .",
+                                                       "sync_directory .",
                                                        "status_of_name CONFIG.SYS",
                                                        "status_of_target CONFIG.SYS",
                                                        "status_of_file CONFIG.SYS",
                                                        "replace CONFIG.tp1 CONFIG.SYS",
-                                                       "sync_directory_of .",
+                                                       "sync_directory .",
                                                        "close CONFIG.SYS",
                                                        "release_signals",
                                                        "close ."}));
@@ -181,7 +200,8 @@ TEST(ConfigTz, AnotherRunHoldingTheLockForThirtySecondsMeansNoChange) {
   EXPECT_EQ(platform.files.last_lock_wait, 30);
   EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.tp1");
   EXPECT_EQ(platform.files.data("CONFIG.tp1"), "another run's copy");
-  EXPECT_EQ(platform.log.calls, std::vector<std::string>{"lock_directory_of ."});
+  EXPECT_EQ(platform.log.calls,
+            (std::vector<std::string>{"open_directory_of .", "lock .", "close ."}));
 }
 
 TEST(ConfigTz, WithoutALockTheRewriteGoesOnButRemovesNothingAtTheTemporaryPath) {
@@ -353,7 +373,7 @@ const FaultCase FROM_THE_BACKUP_ON[] = {
      "CONFIG.SYS",
      false},
     {"FirstDirectorySyncFailsAndTheBackupGoesAgain",
-     {{"sync_directory_of", 1, EIO}},
+     {{"sync_directory", 1, EIO}},
      ".\\CONFIG.SYS: Input/output error\n",
      "CONFIG.SYS",
      false},
@@ -378,7 +398,7 @@ const FaultCase FROM_THE_BACKUP_ON[] = {
      "CONFIG.SYS CONFIG.tp1",
      false},
     {"LastDirectorySyncFails",
-     {{"sync_directory_of", 2, EIO}},
+     {{"sync_directory", 2, EIO}},
      ".\\CONFIG.SYS: Input/output error\n",
      "CONFIG.SYS CONFIG.snt",
      true},
@@ -543,7 +563,7 @@ bool is_prefix_of_original(const std::string& text) {
 // before the first directory sync, which only a backup step that succeeded
 // reaches.
 int backup_completed_at(const FakePlatform& platform) {
-  return platform.files.operation_number("sync_directory_of") - 1;
+  return platform.files.operation_number("sync_directory") - 1;
 }
 
 void crash_after_every_operation(void (*arrange)(FakeFiles&), bool hard_links) {
@@ -669,14 +689,175 @@ TEST(ConfigTz, DataOnlyAtTheTemporaryNameSurvivesAFailureOfAnyCall) {
   }
 }
 
-TEST(ConfigTz, AFailedLookAlongTheLinkChainRemovesNothingAndSaysWhy) {
+// What stands at the temporary name is judged by what it is, never by where
+// a link leads: a symbolic link, or a name of the data CONFIG.SYS reads
+// through a link, is never removed, whatever a link along the way does
+// meanwhile; a failed look removes nothing either.
+struct TemporaryNameCase {
+  const char* name;
+  void (*arrange)(FakeFiles&);
+  std::vector<testing::Fault> faults;
+  std::string message;
+  Refusal refusal;
+  std::string listing;
+};
+
+class TheTemporaryName : public ::testing::TestWithParam<TemporaryNameCase> {};
+
+TEST_P(TheTemporaryName, IsKeptUnlessItIsALeftover) {
+  const TemporaryNameCase& c = GetParam();
   FakePlatform platform;
-  platform.files.put("CONFIG.tp1", ORIGINAL);
-  platform.files.put_link("CONFIG.SYS", "CONFIG.tp1");
-  platform.files.faults = {{"resolves_through", 1, EIO}};
-  EXPECT_EQ(rewrite(platform), ".\\CONFIG.tp1: Input/output error\n");
-  EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.tp1");
+  c.arrange(platform.files);
+  const std::string config = platform.files.data("CONFIG.SYS");
+  const std::string temporary = platform.files.data("CONFIG.tp1");
+  platform.files.faults = c.faults;
+  const RewriteOutcome outcome = rewrite_outcome(platform);
+  EXPECT_EQ(outcome.stop.refusal, c.refusal);
+  EXPECT_EQ(rewrite_text(outcome), c.message);
+  EXPECT_EQ(platform.files.listing(), c.listing);
+  EXPECT_EQ(platform.files.data("CONFIG.SYS"), config);
+  EXPECT_EQ(platform.files.data("CONFIG.tp1"), temporary);
+  EXPECT_TRUE(platform.log.starting("DosDelete").empty());
+}
+
+// CONFIG.SYS -> A -> CONFIG.tp1, the data only at CONFIG.tp1; A goes
+// missing for an instant, as `ln -sf` re-points a link, from the look at
+// the temporary name to the next call that could remove it.
+void arrange_vanishing_link(FakeFiles& f) {
+  f.put("CONFIG.tp1", ORIGINAL);
+  f.put_link("A", "CONFIG.tp1");
+  f.put_link("CONFIG.SYS", "A");
+  const auto restore = [](FakeFiles& files) {
+    if (!files.exists("A")) {
+      files.put_link("A", "CONFIG.tp1");
+    }
+  };
+  f.intrusions = {
+      {"status_of_name CONFIG.tp1", 1, [](FakeFiles& files) { files.names.erase("A"); }},
+      {"DosDelete", 1, restore},
+      {"close CONFIG.SYS", 1, restore}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfigTz, TheTemporaryName,
+    ::testing::Values(TemporaryNameCase{"ALinkToTheFileCONFIGSYSLeadsTo",
+                                        [](FakeFiles& f) {
+                                          f.put("real.sys", ORIGINAL);
+                                          f.put_link("CONFIG.SYS", "real.sys");
+                                          f.put_link("CONFIG.tp1", "real.sys");
+                                        },
+                                        {},
+                                        ".\\CONFIG.tp1: File exists\n",
+                                        Refusal::temporary_name_kept,
+                                        "CONFIG.SYS CONFIG.tp1 real.sys"},
+                      TemporaryNameCase{"TheOnlyNameOfTheDataWhileALinkToItVanishes",
+                                        arrange_vanishing_link,
+                                        {},
+                                        ".\\CONFIG.tp1: File exists\n",
+                                        Refusal::temporary_name_kept,
+                                        "A CONFIG.SYS CONFIG.tp1"},
+                      TemporaryNameCase{"ALookAtItThatFails",
+                                        [](FakeFiles& f) {
+                                          f.put("CONFIG.SYS", ORIGINAL);
+                                          f.put("CONFIG.tp1", "half a copy");
+                                        },
+                                        {{"status_of_name CONFIG.tp1", 1, EIO}},
+                                        ".\\CONFIG.tp1: Input/output error\n",
+                                        Refusal::none,
+                                        "CONFIG.SYS CONFIG.tp1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What each stop is, besides its text: the refusals and the undo's failures
+// as values.
+struct OutcomeCase {
+  const char* name;
+  void (*arrange)(FakeFiles&);
+  Stop stop;
+  Stop backup_removal;
+  Stop temporary_removal;
+  std::string message;
+};
+
+class TheOutcome : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(TheOutcome, SaysWhatStoppedTheRewrite) {
+  const OutcomeCase& c = GetParam();
+  FakePlatform platform;
+  platform.files.put("CONFIG.SYS", ORIGINAL);
+  c.arrange(platform.files);
+  const RewriteOutcome outcome = rewrite_outcome(platform);
+  for (const auto& [got, expected] :
+       {std::pair{outcome.stop, c.stop}, std::pair{outcome.backup_removal, c.backup_removal},
+        std::pair{outcome.temporary_removal, c.temporary_removal}}) {
+    EXPECT_EQ(got.refusal, expected.refusal);
+    EXPECT_EQ(got.error, expected.error);
+    EXPECT_EQ(got.subject, expected.subject);
+  }
+  EXPECT_EQ(rewrite_text(outcome), c.message);
+  EXPECT_STREQ(outcome.paths.configuration.text, ".\\CONFIG.SYS");
+  EXPECT_STREQ(outcome.paths.temporary.text, ".\\CONFIG.tp1");
+  EXPECT_STREQ(outcome.paths.backup.text, ".\\CONFIG.snt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfigTz, TheOutcome,
+    ::testing::Values(
+        OutcomeCase{"Completed", [](FakeFiles&) {}, GO_ON, GO_ON, GO_ON, ""},
+        OutcomeCase{"ABackupInTheWayIsASilentRefusal",
+                    [](FakeFiles& f) { f.put("CONFIG.snt", "earlier\r\n"); },
+                    refused(Refusal::backup_present), GO_ON, GO_ON, ""},
+        OutcomeCase{"ALeftoverWithoutTheLock",
+                    [](FakeFiles& f) {
+                      f.directory_locks = false;
+                      f.put("CONFIG.tp1", "another run's copy");
+                    },
+                    refused(Refusal::temporary_name_taken), GO_ON, GO_ON,
+                    ".\\CONFIG.tp1: File exists\n"},
+        OutcomeCase{"AnotherProgramsSave",
+                    [](FakeFiles& f) {
+                      f.intrusions = {{"sync CONFIG.tp1", 1, [](FakeFiles& files) {
+                                         files.write_in_place("CONFIG.SYS", EDITED);
+                                       }}};
+                    },
+                    refused(Refusal::changed_during_rewrite), GO_ON, GO_ON,
+                    ".\\CONFIG.SYS: Changed during the rewrite\n"},
+        OutcomeCase{"TheRenameAndBothRemovalsFail",
+                    [](FakeFiles& f) {
+                      f.faults = {{"replace", 1, EIO},
+                                  {"DosDelete CONFIG.snt", 1, EROFS},
+                                  {"DosDelete CONFIG.tp1", 1, EACCES}};
+                    },
+                    failed(Subject::configuration, EIO), failed(Subject::backup, EROFS),
+                    failed(Subject::temporary, EACCES),
+                    ".\\CONFIG.SYS: Input/output error\n.\\CONFIG.snt: Read-only file "
+                    "system\n.\\CONFIG.tp1: Permission denied\n"},
+        OutcomeCase{"TheLockHeldElsewhere", [](FakeFiles& f) { f.locked_elsewhere = {"."}; },
+                    failed(Subject::configuration, LOCK_BUSY), GO_ON, GO_ON,
+                    ".\\CONFIG.SYS: Resource temporarily unavailable\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A directory that may be searched but not read names its files but can be
+// neither locked nor synced: the rewrite goes as far as the first directory
+// sync, which fails with the configuration path, and is undone; like any
+// run without the lock it removes nothing at the temporary name.
+TEST(ConfigTz, ADirectoryThatCannotBeReadFailsTheFirstDirectorySync) {
+  FakePlatform platform;
+  platform.files.directory_readable = false;
+  platform.files.put("CONFIG.SYS", ORIGINAL);
+  EXPECT_EQ(rewrite(platform), ".\\CONFIG.SYS: Permission denied\n");
+  EXPECT_EQ(platform.files.listing(), "CONFIG.SYS");
   EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL);
+  EXPECT_TRUE(platform.log.starting("lock").empty());
+  EXPECT_TRUE(platform.log.starting("sync_directory").empty());
+  EXPECT_EQ(platform.log.starting("DosDelete"),
+            (std::vector<std::string>{"DosDelete CONFIG.snt", "DosDelete CONFIG.tp1"}));
+
+  FakePlatform leftover;
+  leftover.files.directory_readable = false;
+  leftover.files.put("CONFIG.SYS", ORIGINAL);
+  leftover.files.put("CONFIG.tp1", "another run's copy");
+  EXPECT_EQ(rewrite(leftover), ".\\CONFIG.tp1: File exists\n");
+  EXPECT_EQ(leftover.files.listing(), "CONFIG.SYS CONFIG.tp1");
 }
 
 // A file system whose reads give fewer or more bytes than the size it told
@@ -847,7 +1028,7 @@ TEST(ConfigTz, AFailedCallOfTheRecoveryTestTakesNothingOverAndSaysWhy) {
     arrangement.arrange(uncrashed.files);
     rewrite(uncrashed);
     const int first = uncrashed.files.operation_number("link");
-    const int last = uncrashed.files.operation_number("sync_directory_of");
+    const int last = uncrashed.files.operation_number("sync_directory");
     ASSERT_GT(last, first + 1) << arrangement.name;
     const std::vector<std::string> operations = operations_of(uncrashed);
     for (auto k = static_cast<std::size_t>(first + 1); k < static_cast<std::size_t>(last); ++k) {
@@ -893,7 +1074,7 @@ TEST(ConfigTz, AFailedCallOfTheChangeCheckAllowsNoRename) {
     FakePlatform uncrashed;
     arrangement.arrange(uncrashed.files);
     rewrite(uncrashed);
-    const int synced = uncrashed.files.operation_number("sync_directory_of");
+    const int synced = uncrashed.files.operation_number("sync_directory");
     const int renamed = uncrashed.files.operation_number("replace");
     ASSERT_EQ(renamed, synced + 4) << arrangement.name;  // three looks between them
     const std::vector<std::string> operations = operations_of(uncrashed);

@@ -32,8 +32,8 @@ INSTANTIATE_TEST_SUITE_P(SiblingPath, SiblingPath,
 
 TEST(SiblingPath, ALongPathIsCutToFit) {
   const std::string path(100, 'p');
-  const DosPath sibling = sibling_path(path.c_str(), "tp1");
-  EXPECT_EQ(std::string(sibling.text), std::string(DOS_PATH_SIZE - 1, 'p'));
+  const PathText sibling = sibling_path(path.c_str(), "tp1");
+  EXPECT_EQ(std::string(sibling.text), std::string(PATH_TEXT_SIZE - 1, 'p'));
 }
 
 }  // namespace

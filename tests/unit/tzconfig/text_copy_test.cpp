@@ -21,8 +21,9 @@ struct CopyDisk {
     files.put("in", input);
     files.read_block = block;
     files.fill_after_read = fill;
-    EXPECT_EQ(files.open_for_reading("in", from), 0);
-    EXPECT_EQ(files.create_exclusive("out", to), 0);
+    const FileHandle here = files.open_working_directory();
+    EXPECT_EQ(files.open_for_reading(here, "in", from), 0);
+    EXPECT_EQ(files.create_exclusive(here, "out", to), 0);
   }
   CopyResult copy() { return copy_replacing_tz(files, from, to, "PST"); }
   CallLog log;

@@ -1,0 +1,45 @@
+#include "tzconfig/install_copy.h"
+
+namespace tarnvale {
+
+Stop sync_names(const Rewrite& rewrite) {
+  if (rewrite.unreadable != 0) {
+    return failed(Subject::configuration, rewrite.unreadable);
+  }
+  if (const ErrorCode error = rewrite.files.sync_directory(rewrite.directory)) {
+    return failed(Subject::configuration, error);
+  }
+  return GO_ON;
+}
+
+// The change time and the link count are not compared: the backup's link
+// changes them. The instant between the last look and the rename stays
+// open: no look can close it unless the other program takes the same lock.
+Stop unchanged_since_open(const Rewrite& rewrite) {
+  Files& files = rewrite.files;
+  const char* config = rewrite.names.configuration;
+  FileStatus name;
+  FileStatus target;
+  FileStatus open;
+  const bool unchanged = files.status_of_name(rewrite.directory, config, name) == 0 &&
+                         same_file(name, rewrite.named) &&
+                         files.status_of_target(rewrite.directory, config, target) == 0 &&
+                         same_file(target, rewrite.opened) &&
+                         files.status_of_file(rewrite.config, open) == 0 &&
+                         open.size == rewrite.opened.size &&
+                         open.modified_seconds == rewrite.opened.modified_seconds &&
+                         open.modified_nanoseconds == rewrite.opened.modified_nanoseconds;
+  return unchanged ? GO_ON : refused(Refusal::changed_during_rewrite);
+}
+
+Stop install_copy(Rewrite& rewrite) {
+  if (const ErrorCode error = rewrite.files.replace(rewrite.directory, rewrite.names.temporary,
+                                                    rewrite.names.configuration)) {
+    return failed(Subject::configuration, error);
+  }
+  rewrite.temporary_made = false;
+  rewrite.backup_made = false;
+  return GO_ON;
+}
+
+}  // namespace tarnvale

@@ -1,0 +1,60 @@
+#include "tzconfig/temporary_copy.h"
+
+#include "tzconfig/finish_copy.h"
+#include "tzconfig/text_copy.h"
+
+namespace tarnvale {
+
+namespace {
+
+// Judged by what the name is, never by where a link leads. A directory is
+// left to the removal, which refuses it.
+bool removable(const Rewrite& rewrite, const FileStatus& there) {
+  if (there.type == FileType::symbolic_link) {
+    return false;
+  }
+  if (there.type == FileType::regular && same_file(there, rewrite.opened)) {
+    // A second name of the data: harmless only while CONFIG.SYS itself is
+    // another regular name of it.
+    return rewrite.named.type == FileType::regular && same_file(rewrite.named, rewrite.opened);
+  }
+  return true;
+}
+
+}  // namespace
+
+Stop clear_temporary_name(const Rewrite& rewrite) {
+  Files& files = rewrite.files;
+  FileStatus there;
+  const ErrorCode looked = files.status_of_name(rewrite.directory, rewrite.names.temporary, there);
+  if (looked == NAME_MISSING) {
+    return GO_ON;
+  }
+  if (looked != 0) {
+    return failed(Subject::temporary, looked);
+  }
+  if (!rewrite.locked) {
+    return refused(Refusal::temporary_name_taken);
+  }
+  if (!removable(rewrite, there)) {
+    return refused(Refusal::temporary_name_kept);
+  }
+  if (const ErrorCode error = files.DosDelete(rewrite.directory, rewrite.names.temporary)) {
+    return failed(Subject::temporary, error);
+  }
+  return GO_ON;
+}
+
+Stop write_new_copy(Rewrite& rewrite, const char* tz) {
+  Files& files = rewrite.files;
+  FileHandle copy = NO_FILE;
+  if (const ErrorCode error =
+          files.create_exclusive(rewrite.directory, rewrite.names.temporary, copy)) {
+    return failed(Subject::temporary, error);
+  }
+  rewrite.temporary_made = true;
+  return finish_copy(rewrite, copy, copy_replacing_tz(files, rewrite.config, copy, tz),
+                     Subject::temporary, CopyKind::rewritten);
+}
+
+}  // namespace tarnvale
