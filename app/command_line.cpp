@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "calendar/calendar.h"
+#include "text/c_string.h"
 #include "text/decimal.h"
 
 namespace tarnvale {
@@ -32,14 +33,11 @@ std::int16_t offset_minutes(std::int16_t number) {
 }
 
 // Copies `text` with its zero when it fits in `size` bytes; never a part of
-// it. (Plain loops: the C library's string calls cost more to bind at
+// it. (A plain loop: the C library's string calls cost more to bind at
 // start-up than they save on a few dozen bytes.)
 template <std::size_t size>
 bool copy_if_fits(const char* text, char (&to)[size]) {
-  std::size_t length = 0;
-  while (length < size && text[length] != '\0') {
-    ++length;
-  }
+  const std::size_t length = text_length_within(text, size);
   if (length == size) {
     return false;
   }

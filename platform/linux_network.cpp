@@ -13,15 +13,29 @@
 
 namespace tarnvale {
 
+// Built on getaddrinfo, the resolver's own IPv4 answer for a stream: its
+// first address, as the host record's first entry would be. Any failure of
+// the lookup is a name that does not resolve.
 ErrorCode LinuxNetwork::gethostbyname(const char* name, HostRecord& host) {
-  const hostent* found = ::gethostbyname(name);
-  if (found == nullptr || found->h_addr_list[0] == nullptr ||
-      found->h_length < static_cast<int>(host.first_address.size())) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(name, nullptr, &hints, &found) != 0) {
     return NO_SUCH_HOST;
   }
-  host.address_type = found->h_addrtype;
-  std::memcpy(host.first_address.data(), found->h_addr_list[0], host.first_address.size());
-  return 0;
+  ErrorCode error = NO_SUCH_HOST;
+  if (found != nullptr && found->ai_family == AF_INET && found->ai_addr != nullptr &&
+      found->ai_addrlen >= sizeof(sockaddr_in)) {
+    sockaddr_in address{};
+    std::memcpy(&address, found->ai_addr, sizeof(address));
+    static_assert(sizeof(address.sin_addr) == std::tuple_size_v<decltype(host.first_address)>);
+    host.address_type = found->ai_family;
+    std::memcpy(host.first_address.data(), &address.sin_addr, host.first_address.size());
+    error = 0;
+  }
+  ::freeaddrinfo(found);
+  return error;
 }
 
 ErrorCode LinuxNetwork::sock_init() {

@@ -37,8 +37,9 @@ constexpr std::uint16_t bswap(std::uint16_t value) {
 
 class Network {
  public:
-  // The host record of `name`, passed on unchanged (a dotted address too).
-  // NO_SUCH_HOST when the name has no IPv4 address; `host` is then unchanged.
+  // The host record of `name`, passed on unchanged (a dotted address too):
+  // the first IPv4 address the resolver gives for it. NO_SUCH_HOST when the
+  // name has no IPv4 address or the lookup fails; `host` is then unchanged.
   virtual ErrorCode gethostbyname(const char* name, HostRecord& host) = 0;
   // Readies the socket library before the first socket call; nothing
   // depends on its result.
