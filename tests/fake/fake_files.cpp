@@ -298,6 +298,15 @@ FileHandle FakeFiles::open_handle(OpenFile open) {
   return handle;
 }
 
+ErrorCode FakeFiles::named_operation(const std::string& call, FileHandle directory,
+                                     const char* name, std::string& key) {
+  if (!key_in(directory, name, key)) {
+    log_.add(call);
+    return EBADF;
+  }
+  return file_operation(call, call + " " + key);
+}
+
 FileHandle FakeFiles::open_working_directory() {
   FileHandle directory = NO_FILE;
   ErrorCode unreadable = 0;
@@ -359,11 +368,7 @@ ErrorCode FakeFiles::open_name_for_reading(FileHandle directory, const char* nam
 ErrorCode FakeFiles::open_reading(const std::string& call, FileHandle directory, const char* name,
                                   bool follow, FileHandle& file) {
   std::string key;
-  if (!key_in(directory, name, key)) {
-    log_.add(call);
-    return EBADF;
-  }
-  if (const ErrorCode error = file_operation(call, call + " " + key)) {
+  if (const ErrorCode error = named_operation(call, directory, name, key)) {
     return error;
   }
   const std::string opened = key;
@@ -382,11 +387,7 @@ ErrorCode FakeFiles::open_reading(const std::string& call, FileHandle directory,
 
 ErrorCode FakeFiles::create_exclusive(FileHandle directory, const char* name, FileHandle& file) {
   std::string key;
-  if (!key_in(directory, name, key)) {
-    log_.add("create_exclusive");
-    return EBADF;
-  }
-  if (const ErrorCode error = file_operation("create_exclusive", "create_exclusive " + key)) {
+  if (const ErrorCode error = named_operation("create_exclusive", directory, name, key)) {
     return error;
   }
   if (names.count(key) != 0) {
@@ -413,11 +414,7 @@ ErrorCode FakeFiles::status_of_file(FileHandle file, FileStatus& status) {
 
 ErrorCode FakeFiles::status_of_name(FileHandle directory, const char* name, FileStatus& status) {
   std::string key;
-  if (!key_in(directory, name, key)) {
-    log_.add("status_of_name");
-    return EBADF;
-  }
-  if (const ErrorCode error = file_operation("status_of_name", "status_of_name " + key)) {
+  if (const ErrorCode error = named_operation("status_of_name", directory, name, key)) {
     return error;
   }
   const auto found = names.find(key);
@@ -430,11 +427,7 @@ ErrorCode FakeFiles::status_of_name(FileHandle directory, const char* name, File
 
 ErrorCode FakeFiles::status_of_target(FileHandle directory, const char* name, FileStatus& status) {
   std::string key;
-  if (!key_in(directory, name, key)) {
-    log_.add("status_of_target");
-    return EBADF;
-  }
-  if (const ErrorCode error = file_operation("status_of_target", "status_of_target " + key)) {
+  if (const ErrorCode error = named_operation("status_of_target", directory, name, key)) {
     return error;
   }
   if (const ErrorCode error = resolve(key)) {
@@ -624,11 +617,7 @@ ErrorCode FakeFiles::replace(FileHandle directory, const char* from, const char*
 
 ErrorCode FakeFiles::DosDelete(FileHandle directory, const char* name) {
   std::string key;
-  if (!key_in(directory, name, key)) {
-    log_.add("DosDelete");
-    return EBADF;
-  }
-  if (const ErrorCode error = file_operation("DosDelete", "DosDelete " + key)) {
+  if (const ErrorCode error = named_operation("DosDelete", directory, name, key)) {
     return error;
   }
   const auto found = names.find(key);

@@ -172,6 +172,10 @@ class FakeFiles final : public Files {
   ErrorCode file_operation(const std::string& call, const std::string& entry);
   // The same for an operation on an open handle, logged with its name.
   ErrorCode handle_operation(const std::string& call, FileHandle file);
+  // The same for an operation on `name` in the open `directory`, logged
+  // with its key, which it gives; EBADF for a handle that is no directory.
+  ErrorCode named_operation(const std::string& call, FileHandle directory, const char* name,
+                            std::string& key);
   std::shared_ptr<FakeFile> make_file(FileType type);
   // The name `name` leads to through symbolic links, or an error.
   ErrorCode resolve(std::string& name) const;
