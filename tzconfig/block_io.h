@@ -13,7 +13,15 @@
 
 namespace tarnvale {
 
-inline constexpr std::size_t IO_BLOCK_SIZE = std::size_t{256} * 1024;
+// The block size is a build parameter: the program and its unit tests use
+// 256 KiB; the fuzz targets build the copy with a block of tens of bytes, so
+// that small inputs cross many block edges. No rule of the copy depends on
+// it.
+#ifndef TARNVALE_IO_BLOCK_SIZE
+#define TARNVALE_IO_BLOCK_SIZE (256 * 1024)
+#endif
+inline constexpr std::size_t IO_BLOCK_SIZE = TARNVALE_IO_BLOCK_SIZE;
+static_assert(IO_BLOCK_SIZE >= 2, "a line end must fit in the output block");
 inline constexpr std::size_t BLOCK_ALIGNMENT = 4096;
 
 // Reads a file block by block into the input block.

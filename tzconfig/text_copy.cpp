@@ -282,7 +282,8 @@ void move_kept(TextCopy& copy, std::size_t taken) {
 void copy_text(TextCopy& copy) {
   while (copy.writer.error == 0) {
     const PieceStart start = start_piece(copy);
-    if (!start.exists) {
+    // A piece cut short by a failed read is no part of the copy.
+    if (!start.exists || copy.reader.error != 0) {
       return;
     }
     if (start.replaced) {

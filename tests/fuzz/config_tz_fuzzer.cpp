@@ -1,12 +1,18 @@
 // The whole rewrite of CONFIG.SYS on the in-memory double: a fuzzed text and
 // TZ string; a file system with or without hard links, Unix modes and
-// directory locks; CONFIG.SYS maybe a symbolic link to a file beside it, or
-// of mode 06755 with an owner that cannot be given; maybe a backup there
-// (other bytes, a byte-identical copy with the original's time, or what a
-// killed run left) or a leftover copy; one failing call and a crash after any
-// operation, or instead another program's save (in place or by rename) at a
-// chosen call. For every disk a crash may leave (durable data and names
-// only), and after one more run without faults:
+// directory locks, with reads of a chosen size and a chosen byte past each
+// read; CONFIG.SYS maybe a symbolic link to a file beside it, or of mode
+// 06755 with an owner that cannot be given; maybe a backup there (other
+// bytes; a byte-identical copy with the original's time; the same bytes and
+// seconds but other nanoseconds; the same size and time with bytes that
+// differ only past the first block; what a killed run left; the very file a
+// linked CONFIG.SYS leads to, or another name of it) or a leftover copy; one
+// failing call and a crash after any operation, or instead another
+// program's save (in place or by rename) at a chosen call, or instead reads
+// of CONFIG.SYS or of the backup that give another count than the size. The
+// copy's blocks are tens of bytes in this build, so texts of a few hundred
+// bytes span several. For every disk a crash may leave (durable data and
+// names only), and after one more run without faults:
 //  - CONFIG.SYS is the original or the complete rewrite; a symbolic link's
 //    file is never written;
 //  - a backup this run completed holds the original, and a completed
@@ -21,14 +27,23 @@
 //    check itself (between its first look and the rename no look can see
 //    it);
 //  - with no failing call and nothing there before, a save after the open
-//    leaves nothing of this run, and standard error is the change message.
+//    leaves nothing of this run, and standard error is the change message;
+// and for reads that give another count than the size, the outcome the
+// read-count rule gives: the change message and nothing changed where a
+// copy read to the end, the rewrite as usual where the text copy stopped at
+// a Ctrl-Z first in a piece, a backup whose comparison meets such reads
+// refused in silence and kept.
 //
-// Input: flags (bit 0 no hard links, bit 1 no Unix modes, bits 2-3 the
-// backup there, bit 4 a leftover copy, bit 5 a symbolic link, bit 6 no
-// directory locks, bit 7 mode 06755 and the owner refused), the failing
-// call, its occurrence and error, the crash point (0: none), the save (bit
-// 0 a save, bit 1 by rename, bits 2-4 its occurrence), the call it comes
-// before, the TZ string's length, the string, the text.
+// Input: flags (bit 0 no hard links, bit 1 no Unix modes, bits 2-3 reads
+// that disagree with the size: 1 CONFIG.SYS short, 2 CONFIG.SYS long, 3 the
+// backup, bit 4 a leftover copy, bit 5 a symbolic link, bit 6 no directory
+// locks, bit 7 mode 06755 and the owner refused), the failing call, its
+// occurrence and error, the crash point (0: none; with the backup's reads
+// skewed, bit 0 makes them short), the save (bit 0 a save, bit 1 by rename,
+// bits 2-4 its occurrence), the call it comes before, the backup (bits 0-2
+// its kind, bits 3-7 the count of the skew, or the place of a difference),
+// the reads (bits 0-1 the byte past each, bits 2-7 their size: 0 a whole
+// block), the TZ string's length, the string, the text.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +54,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/model/dos_text_model.h"
 #include "tests/support.h"
+#include "tzconfig/block_io.h"
 #include "tzconfig/config_tz.h"
 
 namespace {
@@ -50,7 +66,7 @@ using tarnvale::testing::FakeFile;
 using tarnvale::testing::FakeFiles;
 using tarnvale::testing::FakePlatform;
 
-constexpr std::size_t HEADER = 7;
+constexpr std::size_t HEADER = 9;
 constexpr std::size_t TZ_LIMIT = 131;
 constexpr std::size_t TEXT_LIMIT = 4096;
 constexpr unsigned SET_ID_MODE = 06755;
@@ -80,8 +96,24 @@ constexpr std::size_t CALL_COUNT = sizeof(CALLS) / sizeof(CALLS[0]);
 const int ERRORS[] = {EIO, ENOSPC, EACCES, EPERM, EROFS, EDQUOT};
 const std::string EARLIER_BACKUP = "an earlier backup\r\n";
 const std::string CHANGE_MESSAGE = ".\\CONFIG.SYS: Changed during the rewrite\n";
+const std::string TEMPORARY_TAKEN = ".\\CONFIG.tp1: File exists\n";
+// What lies past the bytes a read returned: a line end, a Ctrl-Z, the first
+// letter of SET TZ=, or a byte above every special one.
+constexpr int PAST_THE_READ[] = {'\n', 0x1a, 'S', 0xff};
+constexpr std::size_t WHOLE_BLOCKS = 65536;
 
-enum class Backup { none, other_bytes, identical_copy, left_by_kill };
+enum class Backup {
+  none,
+  other_bytes,
+  identical_copy,     // as cp -p makes it
+  left_by_kill,       // a second name with hard links, else a complete copy with the time
+  nanoseconds_apart,  // the same bytes and seconds, other nanoseconds
+  the_data_itself,    // the file a linked CONFIG.SYS leads to
+  another_name,       // another hard link of that file
+  differs_late,       // the same size and time, a byte other past the first block
+};
+
+enum class Skew { none, config_short, config_long, backup };
 
 struct Setup {
   bool hard_links;
@@ -92,6 +124,11 @@ struct Setup {
   bool leftover;
   Backup backup;
   std::string data_name;  // the file CONFIG.SYS's data is in
+  Skew skew;
+  long skew_count;
+  std::size_t difference_at;  // from the first block's end on
+  std::size_t read_block;
+  int past_the_read;
 };
 
 void configure(FakeFiles& files, const Setup& setup) {
@@ -99,6 +136,28 @@ void configure(FakeFiles& files, const Setup& setup) {
   files.unix_modes = setup.unix_modes;
   files.directory_locks = setup.locks;
   files.created_permissions = setup.unix_modes ? 0600 : 0700;
+  files.read_block = setup.read_block;
+  files.fill_after_read = setup.past_the_read;
+}
+
+// A backup that is no copy of the original's: it blocks every rewrite.
+bool foreign(Backup backup) {
+  return backup == Backup::other_bytes || backup == Backup::nanoseconds_apart ||
+         backup == Backup::the_data_itself || backup == Backup::another_name ||
+         backup == Backup::differs_late;
+}
+
+// A copy with the original's data and time, the bytes then changed at
+// `at` (or the last byte, for a text within one block).
+void put_late_difference(FakeFiles& files, const std::string& data_name, std::size_t at) {
+  files.put_copy("CONFIG.snt", data_name);
+  FakeFile& copy = *files.names.at("CONFIG.snt");
+  const std::size_t size = copy.data.size();
+  const std::size_t place = size > tarnvale::IO_BLOCK_SIZE
+                                ? tarnvale::IO_BLOCK_SIZE + at % (size - tarnvale::IO_BLOCK_SIZE)
+                                : size - 1;
+  copy.data[place] = static_cast<char>(copy.data[place] ^ 1);
+  copy.durable = copy.data;
 }
 
 void prepare(FakePlatform& platform, const Setup& setup, const std::string& original) {
@@ -114,6 +173,7 @@ void prepare(FakePlatform& platform, const Setup& setup, const std::string& orig
   }
   switch (setup.backup) {
     case Backup::none:
+    case Backup::the_data_itself:
       break;
     case Backup::other_bytes:
       files.put("CONFIG.snt", EARLIER_BACKUP);
@@ -127,6 +187,19 @@ void prepare(FakePlatform& platform, const Setup& setup, const std::string& orig
       } else {
         files.put_copy("CONFIG.snt", setup.data_name);
       }
+      break;
+    case Backup::nanoseconds_apart: {
+      files.put_copy("CONFIG.snt", setup.data_name);
+      FakeFile& copy = *files.names.at("CONFIG.snt");
+      copy.modified_nanoseconds = copy.durable_modified_nanoseconds =
+          (copy.modified_nanoseconds + 1) % 1000000000;
+      break;
+    }
+    case Backup::another_name:
+      files.put_hard_link("CONFIG.snt", setup.data_name);
+      break;
+    case Backup::differs_late:
+      put_late_difference(files, setup.data_name, setup.difference_at);
       break;
   }
   if (setup.backup != Backup::none) {  // as cp -p leaves the owner
@@ -155,7 +228,7 @@ bool is_prefix(const std::string& part, const std::string& whole) {
 
 // A backup the run never made: it must stay as it was, whatever happens.
 bool protected_backup(const Setup& setup) {
-  return setup.backup == Backup::other_bytes || setup.backup == Backup::identical_copy ||
+  return foreign(setup.backup) || setup.backup == Backup::identical_copy ||
          (setup.backup == Backup::left_by_kill && !setup.hard_links);
 }
 
@@ -188,7 +261,7 @@ void check_protected(const FakeFiles& files, const Setup& setup, const Earlier& 
 // Whether the next run may complete the rewrite on this disk: nothing of
 // another's is in the way, and what a killed run left can be taken over.
 bool next_run_completes(const FakeFiles& files, const Setup& setup, const std::string& original) {
-  if (setup.backup == Backup::other_bytes) {
+  if (foreign(setup.backup)) {
     return false;
   }
   const bool backed_up = files.exists("CONFIG.snt");
@@ -224,7 +297,7 @@ void check_crash_outcomes(const FakePlatform& platform, const Setup& setup, cons
       check(after.files.data(setup.data_name) == original, "the link's file is never written");
     }
     check_protected(after.files, setup, earlier);
-    if (setup.backup == Backup::other_bytes || (setup.backup != Backup::none && !setup.locks)) {
+    if (foreign(setup.backup) || (setup.backup != Backup::none && !setup.locks)) {
       check(config == original, "a backup that cannot be taken over blocks the rewrite");
     }
     if (setup.backup == Backup::none && backed_up) {
@@ -330,6 +403,86 @@ void check_save(FakePlatform& platform, const Setup& setup, const std::string& t
   check_set_id(files.names, original_inode);
 }
 
+// A listing of names without `name`.
+std::string without(const std::string& listing, const std::string& name) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at <= listing.size()) {
+    const std::size_t end = std::min(listing.find(' ', at), listing.size());
+    const std::string word = listing.substr(at, end - at);
+    if (!word.empty() && word != name) {
+      kept += (kept.empty() ? "" : " ") + word;
+    }
+    at = end + 1;
+  }
+  return kept;
+}
+
+// The bytes reads of `text` give, `count` fewer or more than its size.
+std::string as_read(const std::string& text, long count) {
+  if (count < 0) {
+    return text.substr(0, text.size() - std::min(text.size(), static_cast<std::size_t>(-count)));
+  }
+  return text + std::string(static_cast<std::size_t>(count), '+');
+}
+
+enum class Outcome { rewritten, changed, left_alone, temporary_taken };
+
+// What the read-count rule makes of a run whose reads of CONFIG.SYS, or of
+// the backup, give another count than the size: a copy that reads to the
+// end of what disagrees is a change, and so is a comparison's difference
+// for the recovery test.
+Outcome expected_with_skew(const Setup& setup, const std::string& original) {
+  if (setup.leftover && !setup.locks) {
+    return Outcome::temporary_taken;
+  }
+  const std::string read = as_read(original, setup.skew_count);
+  const bool differs = read.size() != original.size();
+  const bool config_differs = setup.skew != Skew::backup && differs;
+  const bool backup_differs = setup.skew == Skew::backup && differs;
+  if (config_differs && !tarnvale::model::ends_at_ctrl_z(read)) {
+    return Outcome::changed;
+  }
+  if (setup.backup == Backup::none) {
+    return config_differs && !setup.hard_links ? Outcome::changed : Outcome::rewritten;
+  }
+  if (!setup.locks || foreign(setup.backup)) {
+    return Outcome::left_alone;
+  }
+  if (setup.backup == Backup::left_by_kill && setup.hard_links) {
+    return Outcome::rewritten;  // a second name: nothing is compared
+  }
+  return config_differs || backup_differs ? Outcome::left_alone : Outcome::rewritten;
+}
+
+void check_skew(FakePlatform& platform, const Setup& setup, const std::string& tz,
+                const std::string& original, const Earlier& earlier) {
+  FakeFiles& files = platform.files;
+  files.read_skew_name = setup.skew == Skew::backup ? "CONFIG.snt" : "CONFIG.SYS";
+  files.read_skew = setup.skew_count;
+  std::string listing = files.listing();
+  const std::string err = rewrite(platform, tz);
+  const Outcome outcome = expected_with_skew(setup, original);
+  if (outcome == Outcome::rewritten) {
+    check(err.empty(), "a rewrite as usual: nothing said");
+    check(files.data("CONFIG.SYS") == tarnvale::model::rewritten(original, tz),
+          "a copy ended by a Ctrl-Z first in a piece counts no read past it");
+    check(files.data("CONFIG.snt") == original, "the backup is the original");
+    check(!files.exists("CONFIG.tp1"), "no temporary file after a rewrite");
+    return;
+  }
+  const std::string said = outcome == Outcome::changed           ? CHANGE_MESSAGE
+                           : outcome == Outcome::temporary_taken ? TEMPORARY_TAKEN
+                                                                 : "";
+  check(err == said, "reads that disagree with the size: the message the rule gives");
+  check(files.data("CONFIG.SYS") == original, "reads that disagree with the size change nothing");
+  if (setup.leftover && setup.locks) {
+    listing = without(listing, "CONFIG.tp1");  // the leftover goes first
+  }
+  check(files.listing() == listing, "nothing of this run left");
+  check_protected(files, setup, earlier);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -337,21 +490,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::uint8_t flags = data[0];
-  Setup setup{};
-  setup.hard_links = (flags & 1U) == 0;
-  setup.unix_modes = (flags & 2U) == 0;
-  setup.backup = static_cast<Backup>((flags >> 2) & 3U);
-  setup.leftover = (flags & 16U) != 0;
-  setup.symlink = (flags & 32U) != 0;
-  setup.locks = (flags & 64U) == 0;
-  setup.owner_refused = (flags & 128U) != 0 && setup.unix_modes;
-  setup.data_name = setup.symlink ? "CONFIG.DAT" : "CONFIG.SYS";
-  const std::size_t call = data[1] % (CALL_COUNT + 1);
-  const int occurrence = data[2] % 8 + 1;
-  const int crash_after = data[3];
-  const bool saving = (data[4] & 1U) != 0;
-  const Save save{(data[4] & 2U) != 0, CALLS[data[5] % CALL_COUNT], ((data[4] >> 2) & 7) + 1};
-  const std::size_t tz_length = std::min<std::size_t>(data[6], size - HEADER);
+  const std::size_t tz_length = std::min<std::size_t>(data[8], size - HEADER);
   std::string tz(reinterpret_cast<const char*>(data + HEADER), tz_length);
   tz = tz.substr(0, std::min(tz.find('\0'), TZ_LIMIT));
   if (tz.empty()) {
@@ -359,6 +498,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string original(reinterpret_cast<const char*>(data + HEADER + tz_length),
                              std::min(size - HEADER - tz_length, TEXT_LIMIT));
+  Setup setup{};
+  setup.hard_links = (flags & 1U) == 0;
+  setup.unix_modes = (flags & 2U) == 0;
+  setup.skew = static_cast<Skew>((flags >> 2) & 3U);
+  setup.leftover = (flags & 16U) != 0;
+  setup.symlink = (flags & 32U) != 0;
+  setup.locks = (flags & 64U) == 0;
+  setup.owner_refused = (flags & 128U) != 0 && setup.unix_modes;
+  setup.backup = static_cast<Backup>(data[6] & 7U);
+  const long count = 1 + (data[6] >> 3);
+  setup.skew_count = setup.skew == Skew::config_short                    ? -count
+                     : setup.skew == Skew::backup && (data[3] & 1U) != 0 ? -count
+                     : setup.skew == Skew::none                          ? 0
+                                                                         : count;
+  setup.difference_at = data[6] >> 3;
+  setup.read_block = (data[7] >> 2) == 0 ? WHOLE_BLOCKS : data[7] >> 2;
+  setup.past_the_read = PAST_THE_READ[data[7] & 3U];
+  if (setup.backup == Backup::the_data_itself || setup.backup == Backup::another_name) {
+    setup.symlink = true;  // CONFIG.SYS leads to the backup's file
+  }
+  if (setup.backup == Backup::another_name) {
+    setup.hard_links = true;
+  }
+  if (setup.backup == Backup::differs_late && original.empty()) {
+    setup.backup = Backup::other_bytes;  // no byte to differ in
+  }
+  setup.data_name = setup.backup == Backup::the_data_itself ? "CONFIG.snt"
+                    : setup.symlink                         ? "CONFIG.DAT"
+                                                            : "CONFIG.SYS";
+  const std::size_t call = data[1] % (CALL_COUNT + 1);
+  const int occurrence = data[2] % 8 + 1;
+  const int crash_after = data[3];
+  const bool saving = (data[4] & 1U) != 0;
+  const Save save{(data[4] & 2U) != 0, CALLS[data[5] % CALL_COUNT], ((data[4] >> 2) & 7) + 1};
 
   FakePlatform platform;
   prepare(platform, setup, original);
@@ -367,6 +540,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (platform.files.exists("CONFIG.snt")) {
     earlier = {platform.files.names.at("CONFIG.snt")->inode,
                platform.files.names.at("CONFIG.snt")->data};
+  }
+  if (setup.skew != Skew::none) {
+    check_skew(platform, setup, tz, original, earlier);
+    return 0;
   }
   if (call > 0) {
     platform.files.faults.push_back({CALLS[call - 1], occurrence, ERRORS[data[2] % 6]});

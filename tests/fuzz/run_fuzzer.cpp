@@ -10,8 +10,9 @@
 // texts, byte for byte.
 //
 // Input: flags (bit 0 the clock refuses, bit 1 no host, bit 2 no
-// connection, bit 3 no reply, bit 4 a backup there), then sections split by
-// 0xff: the arguments (split by zero bytes), the reply, the environment
+// connection, bit 3 no reply, bit 4 a backup there, bits 5-6 the byte past
+// each read of CONFIG.SYS, bit 7 reads of a few bytes), then sections split
+// by 0xff: the arguments (split by zero bytes), the reply, the environment
 // (split by zero bytes) and CONFIG.SYS.
 #include <cerrno>
 #include <cstddef>
@@ -35,6 +36,10 @@ using tarnvale::fuzzing::check;
 namespace model = tarnvale::model;
 
 constexpr std::uint8_t SECTION_END = 0xff;
+// What lies past the bytes a read returned: a line end, a Ctrl-Z, the first
+// letter of SET TZ=, or a byte above every special one.
+constexpr int PAST_THE_READ[] = {'\n', 0x1a, 'S', 0xff};
+constexpr std::size_t SHORT_READS = 7;
 constexpr std::size_t RECEIVED_AT_MOST = 1023;
 
 std::vector<std::string> sections_of(const std::uint8_t* data, std::size_t size) {
@@ -142,6 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   platform.process.environment_entries = environment;
   platform.files.put(config, original);
+  platform.files.fill_after_read = PAST_THE_READ[(flags >> 5) & 3U];
+  if ((flags & 128U) != 0) {
+    platform.files.read_block = SHORT_READS;
+  }
   if (backup_there) {
     platform.files.put(backup_name(config), "an earlier backup\r\n");
   }

@@ -1,20 +1,24 @@
 // Arbitrary CONFIG.SYS bytes and TZ string through the copy, on the in-memory
 // disk, with read sizes that change from read to read (from one byte to more
-// than a block), texts of 64 KiB and more made by repeating a line, and a
-// read or write that fails. The copy must equal the model's; after a
-// failure it must say which side failed and have written a prefix of it.
+// than a block), the bytes of the read block past each read filled with one
+// a reader must not use, and a read or write that fails. The copy's blocks
+// are tens of bytes in this build, so a text of a few hundred bytes crosses
+// many block edges. The copy must equal the model's; after a failure it must
+// say which side failed and have written a prefix of it.
 //
 // Input: a read-size seed, a control byte (bits 7-6: 2 a read fault, 3 a
-// write fault; bits 5-4 both set: repeat the first line; bits 3-0: which
-// read or write fails), the TZ string's length, the string, the text.
+// write fault; bits 5-4: the byte past each read; bits 3-0: which read or
+// write fails), the TZ string's length, the string, the text.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/fake/fake_files.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/model/dos_text_model.h"
+#include "tzconfig/block_io.h"
 #include "tzconfig/text_copy.h"
 
 namespace {
@@ -23,36 +27,21 @@ using tarnvale::fuzzing::check;
 
 constexpr std::size_t HEADER = 3;
 constexpr std::size_t TZ_LIMIT = 131;
-constexpr std::size_t LONG_TEXT = 65536 + 4096;
 constexpr int READ_FAULT = 2;
 constexpr int WRITE_FAULT = 3;
+// What lies past the bytes a read returned: a line end, a Ctrl-Z, the first
+// letter of SET TZ=, or a byte above every special one.
+constexpr int PAST_THE_READ[] = {'\n', 0x1a, 'S', 0xff};
 
-// Eight read sizes from one byte: two of them of 1 to 128 bytes, the others
-// of up to about 290 KiB.
+// Eight read sizes from one byte: from one byte to a few blocks, most of
+// them within a block.
 std::vector<std::size_t> read_sizes(std::uint8_t seed) {
   std::vector<std::size_t> sizes;
   for (unsigned i = 0; i < 8; ++i) {
     const unsigned r = (seed * 131U + i * 71U) & 0xffU;
-    sizes.push_back(i < 2 ? 1 + r % 128 : 1 + r * 1137);
+    sizes.push_back(1 + (i < 6 ? r % tarnvale::IO_BLOCK_SIZE : r * 7));
   }
   return sizes;
-}
-
-// The text, or its first line repeated to beyond 64 KiB, then the rest.
-std::string text_of(const std::string& input, bool repeat) {
-  if (!repeat) {
-    return input;
-  }
-  const std::size_t end = input.find('\n');
-  const std::string line = input.substr(0, end == std::string::npos ? input.size() : end + 1);
-  if (line.empty()) {
-    return input;
-  }
-  std::string text;
-  while (text.size() < LONG_TEXT) {
-    text += line;
-  }
-  return text + input.substr(line.size());
 }
 
 std::size_t calls_of(const tarnvale::testing::CallLog& log, const std::string& entry) {
@@ -72,10 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tz.empty()) {
     tz = "PST";
   }
-  const std::string text =
-      text_of(std::string(reinterpret_cast<const char*>(data + HEADER + tz_length),
-                          size - HEADER - tz_length),
-              (control & 0x30U) == 0x30U);
+  const std::string text(reinterpret_cast<const char*>(data + HEADER + tz_length),
+                         size - HEADER - tz_length);
   const int fault = control >> 6;
   const int occurrence = (control & 0x0f) + 1;
 
@@ -83,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarnvale::testing::FakeFiles files(log);
   files.put("in", text);
   files.read_sizes = read_sizes(data[0]);
+  files.fill_after_read = PAST_THE_READ[(control >> 4) & 3U];
   tarnvale::FileHandle from = tarnvale::NO_FILE;
   tarnvale::FileHandle to = tarnvale::NO_FILE;
   const tarnvale::FileHandle here = files.open_working_directory();

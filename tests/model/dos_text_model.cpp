@@ -40,23 +40,29 @@ bool starts_set_tz(const char* piece, std::size_t length) {
   return true;
 }
 
-}  // namespace
+// The copy and how it ended. Pieces are gathered in fixed arrays and go out
+// whole, so the model costs little beside the copy it is compared with.
+struct Reading {
+  std::string out;
+  bool ended_by_ctrl_z = false;
+};
 
-// Pieces are gathered in fixed arrays and go out whole, so the model costs
-// little beside the copy it is compared with.
-std::string rewritten(const std::string& text, const std::string& tz) {
+Reading read_pieces(const std::string& text, const std::string& tz) {
   std::string line;
   const std::string new_piece = "SET TZ=" + tz + "\n";
   put_piece(line, new_piece.data(), new_piece.size());
-  std::string out;
+  Reading reading;
+  std::string& out = reading.out;
   out.reserve(2 * text.size() + line.size());
   char piece[PIECE_LIMIT];
   std::size_t i = 0;
   for (;;) {
     std::size_t length = 0;
+    bool ctrl_z = false;
     while (length < PIECE_LIMIT && i < text.size()) {
       char c = text[i++];
       if (c == '\x1a') {
+        ctrl_z = true;
         break;
       }
       if (c == '\r') {
@@ -71,7 +77,8 @@ std::string rewritten(const std::string& text, const std::string& tz) {
       }
     }
     if (length == 0) {
-      return out;
+      reading.ended_by_ctrl_z = ctrl_z;
+      return reading;
     }
     if (starts_set_tz(piece, length)) {
       out += line;
@@ -79,6 +86,16 @@ std::string rewritten(const std::string& text, const std::string& tz) {
     }
     put_piece(out, piece, length);
   }
+}
+
+}  // namespace
+
+std::string rewritten(const std::string& text, const std::string& tz) {
+  return read_pieces(text, tz).out;
+}
+
+bool ends_at_ctrl_z(const std::string& text) {
+  return read_pieces(text, "").ended_by_ctrl_z;
 }
 
 }  // namespace tarnvale::model

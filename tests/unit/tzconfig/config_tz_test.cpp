@@ -10,6 +10,7 @@
 
 #include "tests/fake/fake_platform.h"
 #include "tests/support.h"
+#include "tzconfig/block_io.h"
 
 namespace tarnvale {
 namespace {
@@ -982,6 +983,19 @@ INSTANTIATE_TEST_SUITE_P(
                                         [](FakeFiles& f) {
                                           f.put_copy("CONFIG.snt", "CONFIG.SYS");
                                           f.names["CONFIG.snt"]->modified_nanoseconds = 1;
+                                        }},
+                      // The comparison looks at every block, not the first alone.
+                      ForeignBackupCase{"OtherBytesOnlyPastTheFirstBlock",
+                                        [](FakeFiles& f) {
+                                          f.put_copy("CONFIG.snt", "CONFIG.SYS");
+                                          std::string& data = f.names["CONFIG.snt"]->data;
+                                          ASSERT_GT(data.size(), 2 * IO_BLOCK_SIZE);
+                                          data[IO_BLOCK_SIZE + 1000] = 'x';
+                                        }},
+                      ForeignBackupCase{"AnotherLastByte",
+                                        [](FakeFiles& f) {
+                                          f.put_copy("CONFIG.snt", "CONFIG.SYS");
+                                          f.names["CONFIG.snt"]->data.back() = 'x';
                                         }},
                       ForeignBackupCase{"AShorterPrefix",
                                         [](FakeFiles& f) {

@@ -199,5 +199,20 @@ INSTANTIATE_TEST_SUITE_P(TextCopy, SaysWhichSideFailed,
                                            FailureCase{{"write", 1, ENOSPC},
                                                        CopyOutcome::write_failed}));
 
+// A read that fails inside a piece's first characters leaves only a part
+// of the copy written: never those characters as they stood, which the copy
+// would have replaced.
+TEST(TextCopy, AReadThatFailsInsideAPiecesStartWritesOnlyAPartOfTheCopy) {
+  const std::string text = "REM first\r\nset tz=OLD\r\nREM last\r\n";
+  const std::string expected = model::rewritten(text, "PST");
+  for (std::size_t cut = 1; cut < text.size(); ++cut) {
+    CopyDisk disk(text, cut);
+    disk.files.faults = {{"read", 2, EIO}};
+    EXPECT_EQ(disk.copy().outcome, CopyOutcome::read_failed) << cut;
+    const std::string written = disk.files.data("out");
+    EXPECT_EQ(expected.compare(0, written.size(), written), 0) << "cut " << cut << ": " << written;
+  }
+}
+
 }  // namespace
 }  // namespace tarnvale
