@@ -449,16 +449,21 @@ ErrorCode FakeFiles::read(FileHandle file, char* buffer, std::size_t length, std
   if (open->file->type == FileType::directory) {
     return EISDIR;
   }
-  std::string data = open->file->data;
+  // The bytes reads give: the data, cut short or followed by '+' where the
+  // reads are skewed; nothing is copied but what a read returns.
+  const std::string& data = open->file->data;
+  std::size_t readable = data.size();
   if (open->name == read_skew_name && read_skew < 0) {
-    data.resize(data.size() - std::min(data.size(), static_cast<std::size_t>(-read_skew)));
+    readable -= std::min(readable, static_cast<std::size_t>(-read_skew));
   } else if (open->name == read_skew_name) {
-    data.append(static_cast<std::size_t>(read_skew), '+');
+    readable += static_cast<std::size_t>(read_skew);
   }
   const std::size_t most =
       read_sizes.empty() ? read_block : read_sizes[reads_++ % read_sizes.size()];
-  count = std::min({length, most, data.size() - std::min(open->position, data.size())});
-  std::memcpy(buffer, data.data() + open->position, count);
+  count = std::min({length, most, readable - std::min(open->position, readable)});
+  const std::size_t stored = std::min(count, data.size() - std::min(open->position, data.size()));
+  std::memcpy(buffer, data.data() + std::min(open->position, data.size()), stored);
+  std::memset(buffer + stored, '+', count - stored);
   if (fill_after_read >= 0) {
     std::memset(buffer + count, fill_after_read, length - count);
   }
