@@ -4,20 +4,23 @@
  * one test that finds whether any byte is at or below Ctrl-Z, and the place
  * of each such byte; the 16 bytes stored into the output block; whole-block
  * writes; then the rewrite's sync, link to CONFIG.snt, directory sync and
- * rename over CONFIG.SYS. Built with the compiler's portable vector types,
- * as the copy is. Exits 1 on any failure, saying which call failed. */
+ * rename over CONFIG.SYS. The test is the machine's cheapest (SSE2's byte
+ * mask on x86-64, else the compiler's portable vector types). Exits 1 on any
+ * failure, saying which call failed. */
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #define BLOCK_SIZE (256 * 1024)
 #define STEP 16
 #define CTRL_Z 0x1a
 
 typedef unsigned char Bytes __attribute__((vector_size(STEP)));
-typedef uint64_t Lanes __attribute__((vector_size(STEP)));
 
 static _Alignas(4096) char input[BLOCK_SIZE];
 static _Alignas(4096) char output[BLOCK_SIZE];
@@ -39,13 +42,25 @@ static int write_all(int file, const char* data, size_t length) {
   return 0;
 }
 
-/* The places of the bytes a lane flags, summed, so that each is found. */
-static size_t places(uint64_t lane, size_t base) {
-  size_t sum = 0;
-  for (lane &= 0x8080808080808080U; lane != 0; lane &= lane - 1) {
-    sum += base + (size_t)__builtin_ctzll(lane) / 8;
+/* One bit for each of the 16 bytes at or below Ctrl-Z, in the order of
+ * their places. */
+static unsigned special_bits(const char* in) {
+#ifdef __SSE2__
+  const __m128i bytes = _mm_loadu_si128((const __m128i*)in);
+  return (unsigned)_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(CTRL_Z)), bytes));
+#else
+  Bytes bytes;
+  memcpy(&bytes, in, STEP);
+  const Bytes highest = {CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z,
+                         CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z};
+  const Bytes special = (Bytes)(bytes <= highest);
+  unsigned bits = 0;
+  for (int i = 0; i < STEP; ++i) {
+    bits |= (special[i] & 1U) << i;
   }
-  return sum;
+  return bits;
+#endif
 }
 
 int main(void) {
@@ -55,9 +70,6 @@ int main(void) {
   if (directory < 0 || from < 0 || to < 0) {
     return failed("copy_floor: open");
   }
-  const Bytes highest = {CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z,
-                         CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z, CTRL_Z};
-  size_t out = 0;
   size_t found = 0;
   for (;;) {
     const ssize_t got = read(from, input, BLOCK_SIZE);
@@ -67,36 +79,26 @@ int main(void) {
     if (got == 0) {
       break;
     }
-    size_t at = 0;
-    for (; at + STEP <= (size_t)got; at += STEP) {
-      Bytes bytes;
-      memcpy(&bytes, input + at, STEP);
-      const Lanes special = (Lanes)(bytes <= highest);
-      if ((special[0] | special[1]) != 0) {
-        found += places(special[0], at) + places(special[1], at + 8);
+    /* One for one, so the output block fills as the input block did: each
+     * read's block is one whole-block write (but the last). */
+    const char* in = input;
+    char* out = output;
+    const char* const steps_end = input + ((size_t)got & ~(size_t)(STEP - 1));
+    for (; in < steps_end; in += STEP, out += STEP) {
+      /* The place of each byte at or below Ctrl-Z, summed so that each is
+       * found. */
+      for (unsigned bits = special_bits(in); bits != 0; bits &= bits - 1) {
+        found += (size_t)(in - input) + (size_t)__builtin_ctz(bits);
       }
-      memcpy(output + out, &bytes, STEP);
-      out += STEP;
-      if (out == BLOCK_SIZE) {
-        if (write_all(to, output, BLOCK_SIZE) < 0) {
-          return failed("copy_floor: write");
-        }
-        out = 0;
-      }
+      memcpy(out, in, STEP);
     }
-    for (; at < (size_t)got; ++at) {
-      found += (unsigned char)input[at] <= CTRL_Z ? at : 0;
-      output[out++] = input[at];
-      if (out == BLOCK_SIZE) {
-        if (write_all(to, output, BLOCK_SIZE) < 0) {
-          return failed("copy_floor: write");
-        }
-        out = 0;
-      }
+    for (; in < input + got; ++in, ++out) {
+      found += (unsigned char)*in <= CTRL_Z ? (size_t)(in - input) : 0;
+      *out = *in;
     }
-  }
-  if (write_all(to, output, out) < 0) {
-    return failed("copy_floor: write");
+    if (write_all(to, output, (size_t)got) < 0) {
+      return failed("copy_floor: write");
+    }
   }
   if (fsync(to) < 0 || close(to) < 0) {
     return failed("copy_floor: fsync");

@@ -6,7 +6,6 @@ namespace tarnvale {
 
 namespace {
 
-alignas(BLOCK_ALIGNMENT) char input_block[IO_BLOCK_SIZE];
 // The comparison's own, so that it depends on no copy being idle.
 alignas(BLOCK_ALIGNMENT) char first_block[IO_BLOCK_SIZE];
 alignas(BLOCK_ALIGNMENT) char second_block[IO_BLOCK_SIZE];
@@ -27,6 +26,29 @@ ErrorCode fill_block(Files& files, FileHandle file, char* block, std::size_t& co
   }
 }
 
+// Whether the first `length` bytes of `a` and `b` are the same, eight at a
+// time. (A loop of the program's own: each C library function it calls
+// costs a symbol binding at every start.)
+bool same_bytes(const char* a, const char* b, std::size_t length) {
+  constexpr std::size_t WORD = sizeof(std::uint64_t);
+  std::size_t at = 0;
+  for (; length - at >= WORD; at += WORD) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a + at, WORD);
+    std::memcpy(&y, b + at, WORD);
+    if (x != y) {
+      return false;
+    }
+  }
+  for (; at < length; ++at) {
+    if (a[at] != b[at]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool read_block(BlockReader& reader) {
@@ -44,19 +66,12 @@ BlockWriter writer_to(Files& files, FileHandle file) {
   return BlockWriter{files, file};
 }
 
-void write_block(BlockWriter& writer) {
-  if (writer.error == 0 && writer.length > 0) {
-    writer.error = writer.files.write(writer.file, BlockWriter::block, writer.length);
-  }
-  writer.length = 0;
-}
-
-CopyResult result_of(const BlockReader& reader, const BlockWriter& writer) {
+CopyResult result_of(const BlockReader& reader, ErrorCode write_error) {
   if (reader.error != 0) {
     return {CopyOutcome::read_failed, reader.error, reader.total, false};
   }
-  if (writer.error != 0) {
-    return {CopyOutcome::write_failed, writer.error, reader.total, reader.ended};
+  if (write_error != 0) {
+    return {CopyOutcome::write_failed, write_error, reader.total, reader.ended};
   }
   return {CopyOutcome::copied, 0, reader.total, reader.ended};
 }
@@ -67,7 +82,7 @@ CopyResult copy_blocks(Files& files, FileHandle from, FileHandle to) {
   while (writer.error == 0 && read_block(reader)) {
     writer.error = files.write(to, reader.data, reader.length);
   }
-  return result_of(reader, writer);
+  return result_of(reader, writer.error);
 }
 
 Comparison compare_blocks(Files& files, FileHandle first, FileHandle second, std::uint64_t length) {
@@ -81,7 +96,7 @@ Comparison compare_blocks(Files& files, FileHandle first, FileHandle second, std
     if (const ErrorCode error = fill_block(files, second, second_block, second_count)) {
       return {ComparisonOutcome::second_failed, error};
     }
-    if (first_count != second_count || std::memcmp(first_block, second_block, first_count) != 0) {
+    if (first_count != second_count || !same_bytes(first_block, second_block, first_count)) {
       return {ComparisonOutcome::different, 0};
     }
     if (first_count == 0) {

@@ -18,11 +18,16 @@ namespace tarnvale {
 // that small inputs cross many block edges. No rule of the copy depends on
 // it.
 #ifndef TARNVALE_IO_BLOCK_SIZE
-#define TARNVALE_IO_BLOCK_SIZE (256 * 1024)
+#define TARNVALE_IO_BLOCK_SIZE (std::size_t{256} * 1024)
 #endif
 inline constexpr std::size_t IO_BLOCK_SIZE = TARNVALE_IO_BLOCK_SIZE;
 static_assert(IO_BLOCK_SIZE >= 2, "a line end must fit in the output block");
 inline constexpr std::size_t BLOCK_ALIGNMENT = 4096;
+
+// The two blocks of the process, as one copy runs at a time: what a read
+// returned, and what goes out next.
+alignas(BLOCK_ALIGNMENT) inline char input_block[IO_BLOCK_SIZE];
+alignas(BLOCK_ALIGNMENT) inline char output_block[IO_BLOCK_SIZE];
 
 // Reads a file block by block into the input block.
 struct BlockReader {
@@ -43,22 +48,52 @@ bool read_block(BlockReader& reader);
 struct BlockWriter {
   Files& files;
   FileHandle file;
-  // The output block: one for the process, as one copy runs at a time.
-  alignas(BLOCK_ALIGNMENT) static inline char block[IO_BLOCK_SIZE];
-  std::size_t length = 0;  // bytes collected in the block
+  std::size_t length = 0;  // bytes collected in the output block
   ErrorCode error = 0;     // the first failed write; nothing is written after it
 };
 
 BlockWriter writer_to(Files& files, FileHandle file);
-// Writes what the block holds (a whole block, but for the last) and empties it.
-void write_block(BlockWriter& writer);
+
+// Writes what the block holds (a whole block, but for the last) and empties
+// it. (Here, so that a copy's writer never leaves its registers for it.)
+inline void write_block(BlockWriter& writer) {
+  if (writer.error == 0 && writer.length > 0) {
+    writer.error = writer.files.write(writer.file, output_block, writer.length);
+  }
+  writer.length = 0;
+}
+
+// Where the next byte out goes, and how many fit there before the block must
+// go out. Bytes placed there count once `placed` says so; the rest of the
+// block is the writer's to overwrite.
+inline char* output_place(const BlockWriter& writer) {
+  return output_block + writer.length;
+}
+inline std::size_t room_of(const BlockWriter& writer) {
+  return IO_BLOCK_SIZE - writer.length;
+}
+inline void placed(BlockWriter& writer, std::size_t count) {
+  writer.length += count;
+}
 
 // One byte out, after a full block has gone out.
 inline void put_byte(BlockWriter& writer, char byte) {
-  if (writer.length == IO_BLOCK_SIZE) {
+  if (room_of(writer) == 0) {
     write_block(writer);
   }
-  BlockWriter::block[writer.length++] = byte;
+  output_block[writer.length++] = byte;
+}
+
+// Two bytes out, as put_byte puts them one after the other.
+inline void put_two_bytes(BlockWriter& writer, char first, char second) {
+  if (room_of(writer) >= 2) {
+    output_block[writer.length] = first;
+    output_block[writer.length + 1] = second;
+    placed(writer, 2);
+    return;
+  }
+  put_byte(writer, first);
+  put_byte(writer, second);
 }
 
 // How a copy from one file to another ended: the first failure, and on which
@@ -71,8 +106,9 @@ struct CopyResult {
   bool reached_end = false;      // a read returned the end of the input
 };
 
-// The outcome of a copy that read with `reader` and wrote with `writer`.
-CopyResult result_of(const BlockReader& reader, const BlockWriter& writer);
+// The outcome of a copy that read with `reader` and whose writes met
+// `write_error` first (0: none).
+CopyResult result_of(const BlockReader& reader, ErrorCode write_error);
 
 // The whole of the file `from`, from its position on, appended to `to`, each
 // block written as it was read.

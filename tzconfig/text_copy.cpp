@@ -1,11 +1,7 @@
 #include "tzconfig/text_copy.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
 #include "text/c_locale.h"
-#include "text/c_string.h"
+#include "tzconfig/plain_bytes.h"
 
 namespace tarnvale {
 
@@ -13,45 +9,59 @@ namespace {
 
 constexpr char CARRIAGE_RETURN = '\r';
 constexpr char LINE_FEED = '\n';
-constexpr char CTRL_Z = '\x1a';
+constexpr char CTRL_Z = static_cast<char>(CTRL_Z_BYTE);
 constexpr char TZ_LINE_START[] = "SET TZ=";
 constexpr std::size_t TZ_LINE_START_LENGTH = sizeof(TZ_LINE_START) - 1;
 
-// The copy: the reader's block, the place in it, and the output.
-struct TextCopy {
-  BlockReader reader;
-  BlockWriter writer;
-  const char* tz;
-  const char* at = nullptr;   // the next unread byte of the reader's block
-  const char* end = nullptr;  // just past the bytes its last read returned
+// The bytes of the reader's block not read yet.
+struct Unread {
+  const char* at = nullptr;   // the next one
+  const char* end = nullptr;  // just past the bytes the last read returned
 };
 
+// The copy: the reader, the place in its block, and the writer. The reader
+// and the writer live beside it, and what the copy does for each piece is
+// forced inline, while what it does once a block or once a replaced piece
+// stays out of line: so the copy runs as one function whose places stay in
+// registers.
+struct TextCopy {
+  BlockReader& reader;
+  BlockWriter& writer;
+  const char* tz;
+  Unread unread{};
+};
+
+// The next block of the text, read once the last one is used up; empty at
+// the end of the text or on a read error. Out of line: once a block.
+[[gnu::noinline]] Unread read_next_block(BlockReader& reader) {
+  if (!read_block(reader)) {
+    return {};
+  }
+  return {reader.data, reader.data + reader.length};
+}
+
 // False at the end of the text or on a read error.
-bool has_byte(TextCopy& copy) {
-  if (copy.at < copy.end) {
+[[gnu::always_inline]] inline bool has_byte(TextCopy& copy) {
+  if (copy.unread.at < copy.unread.end) {
     return true;
   }
-  if (!read_block(copy.reader)) {
-    return false;
-  }
-  copy.at = copy.reader.data;
-  copy.end = copy.at + copy.reader.length;
-  return true;
+  copy.unread = read_next_block(copy.reader);
+  return copy.unread.at < copy.unread.end;
 }
 
 // The reading rules: a carriage return is dropped and the byte after it
 // taken without test; a Ctrl-Z is dropped and ends the piece. The next
 // character of a piece, or false at a Ctrl-Z or the end of the text.
-bool next_character(TextCopy& copy, char& c) {
+[[gnu::always_inline]] inline bool next_character(TextCopy& copy, char& c) {
   if (!has_byte(copy)) {
     return false;
   }
-  c = *copy.at++;
+  c = *copy.unread.at++;
   if (c == CARRIAGE_RETURN) {
     if (!has_byte(copy)) {
       return false;
     }
-    c = *copy.at++;
+    c = *copy.unread.at++;
     return true;
   }
   return c != CTRL_Z;
@@ -59,16 +69,15 @@ bool next_character(TextCopy& copy, char& c) {
 
 // The writing rules: a line feed goes out as CR LF, a Ctrl-Z not at all,
 // every other character as it is.
-void put_character(BlockWriter& writer, char c) {
+[[gnu::always_inline]] inline void put_character(BlockWriter& writer, char c) {
   if (c == LINE_FEED) {
-    put_byte(writer, CARRIAGE_RETURN);
-    put_byte(writer, LINE_FEED);
+    put_two_bytes(writer, CARRIAGE_RETURN, LINE_FEED);
   } else if (c != CTRL_Z) {
     put_byte(writer, c);
   }
 }
 
-void put_characters(BlockWriter& writer, const char* text, std::size_t length) {
+[[gnu::noinline]] void put_characters(BlockWriter& writer, const char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     put_character(writer, text[i]);
   }
@@ -90,11 +99,10 @@ bool starts_tz_line(const char* first, std::size_t count) {
 // A piece whose first byte is above Ctrl-Z and not an S (in either case) is
 // kept as it stands: that byte alone decides, since the reading rules change
 // no such byte and no such piece can read "SET TZ=".
-bool kept_as_it_stands(char first) {
+[[gnu::always_inline]] inline bool kept_as_it_stands(char first) {
   constexpr unsigned LOWER_CASE_BIT = 0x20;
   const auto byte = static_cast<unsigned char>(first);
-  return byte > static_cast<unsigned char>(CTRL_Z) &&
-         (byte | LOWER_CASE_BIT) != static_cast<unsigned char>('s');
+  return byte > CTRL_Z_BYTE && (byte | LOWER_CASE_BIT) != static_cast<unsigned char>('s');
 }
 
 // How a piece begins, as far as its fate needs: its first characters are
@@ -107,15 +115,9 @@ struct PieceStart {
   std::size_t count = 0;             // characters held, not yet written
 };
 
-PieceStart start_piece(TextCopy& copy) {
+// The first characters of a piece that may read "SET TZ=", by the rules.
+[[gnu::always_inline]] inline PieceStart start_piece(TextCopy& copy) {
   PieceStart start;
-  if (!has_byte(copy)) {
-    start.exists = false;
-    return start;
-  }
-  if (kept_as_it_stands(*copy.at)) {
-    return start;
-  }
   char c = '\0';
   while (start.count < TZ_LINE_START_LENGTH && !start.ended) {
     if (!next_character(copy, c)) {
@@ -131,7 +133,7 @@ PieceStart start_piece(TextCopy& copy) {
 }
 
 // Drops the rest of a replaced piece of which `taken` characters are read.
-void drop_rest_of_piece(TextCopy& copy, std::size_t taken) {
+[[gnu::always_inline]] inline void drop_rest_of_piece(TextCopy& copy, std::size_t taken) {
   char c = '\0';
   while (taken < PIECE_LIMIT && next_character(copy, c)) {
     ++taken;
@@ -141,172 +143,78 @@ void drop_rest_of_piece(TextCopy& copy, std::size_t taken) {
   }
 }
 
-// Eight bytes at a time.
-using Word = std::uint64_t;
-constexpr std::size_t WORD = sizeof(Word);
-// Plain bytes move two words at a time: the usual line is short.
-constexpr std::size_t STEP = 2 * WORD;
-constexpr Word EACH_BYTE = 0x0101010101010101U;
-constexpr Word HIGH_BITS = 0x8080808080808080U;
-constexpr int BITS_PER_BYTE = 8;
-// Every byte the reading rules look at (CR, LF, Ctrl-Z) is below this one.
-constexpr unsigned SPECIAL_BELOW = CTRL_Z + 1;
-// A CR LF written for a bare LF takes one byte more than it read.
-constexpr std::size_t LINE_END_ROOM = 2;
-
-Word load_word(const char* bytes) {
-  Word word = 0;
-  std::memcpy(&word, bytes, WORD);
-  return word;
+// Moves the bytes from here that go out as they stand, at most `most`,
+// within what the last read returned and the writer's room.
+[[gnu::always_inline]] inline std::size_t move_plain(TextCopy& copy, std::size_t most) {
+  const std::size_t moved =
+      move_plain_bytes(copy.unread.at, static_cast<std::size_t>(copy.unread.end - copy.unread.at),
+                       output_place(copy.writer), room_of(copy.writer), most);
+  copy.unread.at += moved;
+  placed(copy.writer, moved);
+  return moved;
 }
 
-// The word's bytes in the order of their addresses from the lowest bit up,
-// so that countr_zero finds the first of them.
-Word in_address_order(Word word) {
-  if constexpr (std::endian::native == std::endian::big) {
-    Word swapped = 0;
-    for (std::size_t i = 0; i < WORD; ++i) {
-      swapped = (swapped << BITS_PER_BYTE) | ((word >> (BITS_PER_BYTE * i)) & 0xffU);
-    }
-    return swapped;
-  }
-  return word;
-}
-
-// The high bit of the first byte of `word` (in address order) below
-// SPECIAL_BELOW, and maybe of later ones; 0 when there is none.
-constexpr Word low_bytes(Word word) {
-  return (word - EACH_BYTE * SPECIAL_BELOW) & ~word & HIGH_BITS;
-}
-
-std::size_t first_flagged(Word low) {
-  return static_cast<std::size_t>(std::countr_zero(low) / BITS_PER_BYTE);
-}
-
-const char* nearer(const char* a, const char* b) {
-  return a < b ? a : b;
-}
-
-// What move_usual stopped at.
-struct UsualStop {
-  bool at_piece_start;  // a piece ended and the next one needs a look
-  std::size_t taken;    // else: the characters read of the piece it stopped in
-};
-
-// The usual case, in one pass over the input: bytes that go out as they
-// stand, moved into the output block sixteen at a time as they are looked
-// at, and line ends (LF, or CR LF), which by the rules end a piece and go
-// out as CR LF. A piece that follows goes on here when its first byte says
-// it is kept. Stops at anything else (a lone CR, a Ctrl-Z, a piece near its
-// limit, a piece that needs a look), near the end of the read's bytes or of
-// the output block's room; the rules then take one step. Loads only bytes
-// the last read returned.
-UsualStop move_usual(TextCopy& copy, std::size_t taken) {
-  const char* at = copy.at;
-  const char* const end = copy.end;
-  char* const block = BlockWriter::block;
-  char* out = block + copy.writer.length;
-  // Plain bytes move one for one, so the piece's limit and the output's
-  // room (a line end to spare) are places in the input; a bare LF's line
-  // end takes one byte of room more than it reads.
-  const std::size_t room = IO_BLOCK_SIZE - copy.writer.length;
-  const char* room_ends = room > LINE_END_ROOM ? at + (room - LINE_END_ROOM) : at;
-  const char* limit = at + (PIECE_LIMIT - taken);
-  const char* stop = nearer(nearer(end, room_ends), limit);
-  bool at_piece_start = false;
-  while (stop - at >= static_cast<std::ptrdiff_t>(STEP)) {
-    const Word first = load_word(at);
-    const Word second = load_word(at + WORD);
-    std::memcpy(out, &first, WORD);  // what lies past a low byte is written over
-    std::memcpy(out + WORD, &second, WORD);
-    const Word low = low_bytes(in_address_order(first));
-    const Word high = low_bytes(in_address_order(second));
-    if ((low | high) == 0) {
-      at += STEP;
-      out += STEP;
-      continue;
-    }
-    const std::size_t plain = low != 0 ? first_flagged(low) : WORD + first_flagged(high);
-    at += plain;
-    out += plain;
-    std::size_t line_end = 0;  // input bytes of a line end here
-    if (*at == LINE_FEED) {
-      line_end = 1;
-      --room_ends;
-    } else if (*at == CARRIAGE_RETURN && end - at >= 2 && at[1] == LINE_FEED) {
-      line_end = 2;
-    } else if (*at == CARRIAGE_RETURN || *at == CTRL_Z) {
-      break;
-    } else {  // a tab, a zero byte or another control character goes out as it is
-      *out++ = *at++;
-      continue;
-    }
-    at += line_end;
-    out[0] = CARRIAGE_RETURN;
-    out[1] = LINE_FEED;
-    out += LINE_END_ROOM;
-    if (at == end || !kept_as_it_stands(*at)) {
-      at_piece_start = true;
-      break;
-    }
-    limit = at + PIECE_LIMIT;
-    stop = nearer(nearer(end, room_ends), limit);
-  }
-  copy.at = at;
-  copy.writer.length = static_cast<std::size_t>(out - block);
-  return {at_piece_start, at_piece_start ? 0 : PIECE_LIMIT - static_cast<std::size_t>(limit - at)};
-}
-
-// Moves the rest of a kept piece of which `taken` characters are read, and
-// each piece after it that is kept as it stands, to where a piece needs a
-// look at its start or the text ends.
-void move_kept(TextCopy& copy, std::size_t taken) {
-  while (copy.writer.error == 0) {
-    const UsualStop stop = move_usual(copy, taken);
-    if (stop.at_piece_start || stop.taken == PIECE_LIMIT) {
-      return;
-    }
+// Copies kept pieces, of the first of which `taken` characters are read:
+// runs of bytes that go out as they stand, one character by the rules
+// between them, to each piece's end; a piece that follows goes on here as
+// long as its first byte says it is kept. Returns where a piece needs a look
+// at its start, or at the end of the text.
+void copy_kept_pieces(TextCopy& copy, std::size_t taken) {
+  for (;;) {
+    taken += move_plain(copy, PIECE_LIMIT - taken);
     char c = '\0';
-    if (!next_character(copy, c)) {
+    if (taken < PIECE_LIMIT && next_character(copy, c)) {
+      put_character(copy.writer, c);
+      if (c != LINE_FEED) {
+        ++taken;
+        continue;
+      }
+    }
+    if (!has_byte(copy) || !kept_as_it_stands(*copy.unread.at)) {
       return;
     }
-    put_character(copy.writer, c);
-    if (c == LINE_FEED) {
-      return;
-    }
-    taken = stop.taken + 1;
+    taken = 0;
   }
 }
 
 // Copies the text, piece by piece.
 void copy_text(TextCopy& copy) {
-  while (copy.writer.error == 0) {
-    const PieceStart start = start_piece(copy);
-    // A piece cut short by a failed read is no part of the copy.
-    if (!start.exists || copy.reader.error != 0) {
-      return;
+  while (copy.writer.error == 0 && has_byte(copy)) {
+    std::size_t taken = 0;
+    if (!kept_as_it_stands(*copy.unread.at)) {
+      const PieceStart start = start_piece(copy);
+      // A piece cut short by a failed read is no part of the copy.
+      if (!start.exists || copy.reader.error != 0) {
+        return;
+      }
+      if (start.replaced) {
+        put_characters(copy.writer, TZ_LINE_START, TZ_LINE_START_LENGTH);
+        for (const char* tz = copy.tz; *tz != '\0'; ++tz) {
+          put_character(copy.writer, *tz);
+        }
+        put_character(copy.writer, LINE_FEED);
+        drop_rest_of_piece(copy, start.count);
+        continue;
+      }
+      put_characters(copy.writer, start.first, start.count);
+      if (start.ended) {
+        continue;
+      }
+      taken = start.count;
     }
-    if (start.replaced) {
-      put_characters(copy.writer, TZ_LINE_START, TZ_LINE_START_LENGTH);
-      put_characters(copy.writer, copy.tz, text_length(copy.tz));
-      put_character(copy.writer, LINE_FEED);
-      drop_rest_of_piece(copy, start.count);
-      continue;
-    }
-    put_characters(copy.writer, start.first, start.count);
-    if (!start.ended) {
-      move_kept(copy, start.count);
-    }
+    copy_kept_pieces(copy, taken);
   }
 }
 
 }  // namespace
 
 CopyResult copy_replacing_tz(Files& files, FileHandle from, FileHandle to, const char* tz) {
-  TextCopy copy{BlockReader{files, from}, writer_to(files, to), tz};
+  BlockReader reader{files, from};
+  BlockWriter writer = writer_to(files, to);
+  TextCopy copy{reader, writer, tz};
   copy_text(copy);
-  write_block(copy.writer);
-  return result_of(copy.reader, copy.writer);
+  write_block(writer);
+  return result_of(reader, writer.error);
 }
 
 }  // namespace tarnvale

@@ -1,0 +1,90 @@
+// The scanner under the text copy: a run of bytes that go out as they stand.
+// It knows one rule alone, that a byte above Ctrl-Z goes out as it stands;
+// every other rule is the copy's.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace tarnvale {
+
+// The highest byte a rule of the copy looks at (CR and LF are below it).
+inline constexpr unsigned char CTRL_Z_BYTE = 0x1a;
+
+namespace plain_bytes_detail {
+
+inline constexpr std::size_t HALF = 16;
+using Bytes = unsigned char __attribute__((vector_size(HALF)));
+using Lanes = std::uint64_t __attribute__((vector_size(HALF)));
+
+// 0xff for each byte at or below Ctrl-Z, 0 for every other, as two words.
+inline Lanes stopping(Bytes bytes) {
+  const Bytes flags = bytes <= Bytes{} + CTRL_Z_BYTE;
+  Lanes lanes;
+  std::memcpy(&lanes, &flags, HALF);
+  return lanes;
+}
+
+// The place of the first flagged byte of `lanes`, which flag one.
+inline std::size_t first_flagged(Lanes lanes) {
+  constexpr std::size_t LANE = sizeof(std::uint64_t);
+  constexpr int BITS_PER_BYTE = 8;
+  const bool in_first = lanes[0] != 0;
+  const std::uint64_t word = in_first ? lanes[0] : lanes[1];
+  const int bit =
+      std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word);
+  return (in_first ? 0 : LANE) + static_cast<std::size_t>(bit / BITS_PER_BYTE);
+}
+
+}  // namespace plain_bytes_detail
+
+// Moves the bytes at `from` that go out as they stand, up to the first that
+// does not, to `to`, and returns how many: at most `most`, and no more than
+// the `available` bytes at `from` or the `room` at `to`. Loads only
+// from[0] to from[available - 1] and stores only to[0] to to[room - 1]; the
+// bytes of `to` past the count may hold anything afterwards.
+//
+// It looks at 32 bytes a step, as two halves in the compilers' portable
+// 16-byte vector type (no wider vector, which most machines' registers do
+// not hold), as long as a whole step fits in both; then at one byte at a
+// time.
+inline std::size_t move_plain_bytes(const char* from, std::size_t available, char* to,
+                                    std::size_t room, std::size_t most) {
+  using plain_bytes_detail::Bytes;
+  using plain_bytes_detail::HALF;
+  using plain_bytes_detail::Lanes;
+  constexpr std::size_t STEP = 2 * HALF;
+  const std::size_t reach = available < room ? available : room;
+  std::size_t moved = 0;
+  while (reach - moved >= STEP) {
+    Bytes low;
+    Bytes high;
+    std::memcpy(&low, from + moved, HALF);
+    std::memcpy(&high, from + moved + HALF, HALF);
+    std::memcpy(to + moved, &low, HALF);
+    std::memcpy(to + moved + HALF, &high, HALF);
+    // A byte at or below Ctrl-Z in either half leaves one in their least.
+    const Lanes either = plain_bytes_detail::stopping(low < high ? low : high);
+    if ((either[0] | either[1]) != 0) {
+      const Lanes in_low = plain_bytes_detail::stopping(low);
+      moved += (in_low[0] | in_low[1]) != 0
+                   ? plain_bytes_detail::first_flagged(in_low)
+                   : HALF + plain_bytes_detail::first_flagged(plain_bytes_detail::stopping(high));
+      return moved < most ? moved : most;
+    }
+    moved += STEP;
+    if (moved >= most) {
+      return most;
+    }
+  }
+  const std::size_t bound = reach < most ? reach : most;
+  while (moved<bound&& static_cast<unsigned char>(from[moved])> CTRL_Z_BYTE) {
+    to[moved] = from[moved];
+    ++moved;
+  }
+  return moved;
+}
+
+}  // namespace tarnvale
