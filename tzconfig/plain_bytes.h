@@ -80,9 +80,11 @@ inline std::size_t move_plain_bytes(const char* from, std::size_t available, cha
     }
   }
   const std::size_t bound = reach < most ? reach : most;
-  while (moved<bound&& static_cast<unsigned char>(from[moved])> CTRL_Z_BYTE) {
+  for (; moved < bound; ++moved) {
+    if (static_cast<unsigned char>(from[moved]) <= CTRL_Z_BYTE) {
+      break;
+    }
     to[moved] = from[moved];
-    ++moved;
   }
   return moved;
 }
