@@ -97,9 +97,6 @@ const int ERRORS[] = {EIO, ENOSPC, EACCES, EPERM, EROFS, EDQUOT};
 const std::string EARLIER_BACKUP = "an earlier backup\r\n";
 const std::string CHANGE_MESSAGE = ".\\CONFIG.SYS: Changed during the rewrite\n";
 const std::string TEMPORARY_TAKEN = ".\\CONFIG.tp1: File exists\n";
-// What lies past the bytes a read returned: a line end, a Ctrl-Z, the first
-// letter of SET TZ=, or a byte above every special one.
-constexpr int PAST_THE_READ[] = {'\n', 0x1a, 'S', 0xff};
 constexpr std::size_t WHOLE_BLOCKS = 65536;
 
 enum class Backup {
@@ -514,7 +511,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                          : count;
   setup.difference_at = data[6] >> 3;
   setup.read_block = (data[7] >> 2) == 0 ? WHOLE_BLOCKS : data[7] >> 2;
-  setup.past_the_read = PAST_THE_READ[data[7] & 3U];
+  setup.past_the_read = tarnvale::fuzzing::past_the_read(data[7]);
   if (setup.backup == Backup::the_data_itself || setup.backup == Backup::another_name) {
     setup.symlink = true;  // CONFIG.SYS leads to the backup's file
   }

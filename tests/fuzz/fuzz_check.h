@@ -7,6 +7,17 @@
 
 namespace tarnvale::fuzzing {
 
+// What lies past the bytes a read returned, chosen by a target's input (the
+// double's fill_after_read): a line end, a Ctrl-Z, the first letter of
+// SET TZ=, or a byte above every special one, so that a look past the read
+// gives a wrong result, not luck.
+inline constexpr int PAST_THE_READ[] = {'\n', 0x1a, 'S', 0xff};
+
+// One of them, by two bits of input.
+constexpr int past_the_read(unsigned bits) {
+  return PAST_THE_READ[bits & 3U];
+}
+
 inline void check(bool condition, const char* what) {
   if (!condition) {
     std::fprintf(stderr, "broken: %s\n", what);

@@ -36,9 +36,6 @@ using tarnvale::fuzzing::check;
 namespace model = tarnvale::model;
 
 constexpr std::uint8_t SECTION_END = 0xff;
-// What lies past the bytes a read returned: a line end, a Ctrl-Z, the first
-// letter of SET TZ=, or a byte above every special one.
-constexpr int PAST_THE_READ[] = {'\n', 0x1a, 'S', 0xff};
 constexpr std::size_t SHORT_READS = 7;
 constexpr std::size_t RECEIVED_AT_MOST = 1023;
 
@@ -147,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   platform.process.environment_entries = environment;
   platform.files.put(config, original);
-  platform.files.fill_after_read = PAST_THE_READ[(flags >> 5) & 3U];
+  platform.files.fill_after_read = tarnvale::fuzzing::past_the_read(flags >> 5U);
   if ((flags & 128U) != 0) {
     platform.files.read_block = SHORT_READS;
   }

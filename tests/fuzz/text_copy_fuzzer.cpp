@@ -29,9 +29,6 @@ constexpr std::size_t HEADER = 3;
 constexpr std::size_t TZ_LIMIT = 131;
 constexpr int READ_FAULT = 2;
 constexpr int WRITE_FAULT = 3;
-// What lies past the bytes a read returned: a line end, a Ctrl-Z, the first
-// letter of SET TZ=, or a byte above every special one.
-constexpr int PAST_THE_READ[] = {'\n', 0x1a, 'S', 0xff};
 
 // Eight read sizes from one byte: from one byte to a few blocks, most of
 // them within a block.
@@ -70,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarnvale::testing::FakeFiles files(log);
   files.put("in", text);
   files.read_sizes = read_sizes(data[0]);
-  files.fill_after_read = PAST_THE_READ[(control >> 4) & 3U];
+  files.fill_after_read = tarnvale::fuzzing::past_the_read(control >> 4U);
   tarnvale::FileHandle from = tarnvale::NO_FILE;
   tarnvale::FileHandle to = tarnvale::NO_FILE;
   const tarnvale::FileHandle here = files.open_working_directory();
