@@ -41,7 +41,7 @@ bool parent_directory(const char* path, char (&directory)[LINUX_PATH_SIZE]) {
 const char* file_name_of(const char* dos_path) {
   const char* name = has_drive(dos_path) ? dos_path + DRIVE_LENGTH : dos_path;
   for (const char* at = name; *at != '\0'; ++at) {
-    if (*at == '\\' || *at == '/') {
+    if (is_dos_separator(*at)) {
       name = at + 1;
     }
   }

@@ -8,6 +8,11 @@ namespace tarnvale {
 inline constexpr std::size_t LINUX_PATH_SIZE = 256;
 inline constexpr std::size_t DRIVE_LENGTH = 2;
 
+// A DOS path separates its directories with `\` or `/`.
+constexpr bool is_dos_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
 // A DOS path starts with a drive ("C:") whenever its second character is a
 // colon, whatever the first one is.
 constexpr bool has_drive(const char* dos_path) {

@@ -12,10 +12,6 @@ namespace {
 constexpr char DEFAULT_SEPARATOR = '\\';
 constexpr char EXTENSION_MARK = '.';
 
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
 // Appends to `path`, cutting what does not fit.
 struct PathWriter {
   PathText path{};
@@ -34,12 +30,11 @@ PathText sibling_path(const char* path, const char* extension) {
   const std::size_t drive_length = has_drive(path) ? DRIVE_LENGTH : 0;
   // The directory runs up to and including the last separator, so it ends
   // with one whenever it is not empty, and the base name holds none.
-  std::size_t directory_end = drive_length;
+  const auto directory_end = static_cast<std::size_t>(file_name_of(path) - path);
   char separator = '\0';
-  for (std::size_t i = drive_length; i < whole; ++i) {
-    if (is_separator(path[i])) {
-      directory_end = i + 1;
-      separator = separator == '\0' ? path[i] : separator;
+  for (std::size_t i = drive_length; i < directory_end && separator == '\0'; ++i) {
+    if (is_dos_separator(path[i])) {
+      separator = path[i];
     }
   }
   separator = separator == '\0' ? DEFAULT_SEPARATOR : separator;
@@ -48,7 +43,7 @@ PathText sibling_path(const char* path, const char* extension) {
 
   PathWriter writer;
   for (std::size_t i = 0; i < base_end; ++i) {
-    writer.put(i >= drive_length && is_separator(path[i]) ? separator : path[i]);
+    writer.put(i >= drive_length && is_dos_separator(path[i]) ? separator : path[i]);
   }
   if (extension[0] != EXTENSION_MARK) {
     writer.put(EXTENSION_MARK);

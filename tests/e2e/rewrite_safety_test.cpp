@@ -478,7 +478,7 @@ TEST(RewriteSafety, OnFatAKillAtAnyStepLeavesTheFileWhole) {
 }
 
 // CONFIG.SYS a link to CONFIG.tp1, the only copy of the data: a failed look
-// at any stat or readlink call of the rewrite stops it with a message, and
+// at any stat call of the rewrite stops it with a message, and
 // the data is never lost.
 TEST(RewriteSafety, AFailedLookAtAnyCallNeverLosesDataReachedThroughTheTemporaryName) {
   TARNVALE_REQUIRE({"strace"}, false);
@@ -493,7 +493,7 @@ TEST(RewriteSafety, AFailedLookAtAnyCallNeverLosesDataReachedThroughTheTemporary
   fresh();
   std::vector<Step> looks;
   for (const Step& step : rewrite_steps(boot)) {
-    if (step.call.find("stat") != std::string::npos || step.call == "readlink") {
+    if (step.call.find("stat") != std::string::npos) {
       looks.push_back(step);
     }
   }

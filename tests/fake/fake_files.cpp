@@ -307,6 +307,16 @@ ErrorCode FakeFiles::named_operation(const std::string& call, FileHandle directo
   return file_operation(call, call + " " + key);
 }
 
+ErrorCode FakeFiles::two_names_operation(const std::string& call, FileHandle directory,
+                                         const char* from, const char* to, std::string& source,
+                                         std::string& target) {
+  if (!key_in(directory, from, source) || !key_in(directory, to, target)) {
+    log_.add(call);
+    return EBADF;
+  }
+  return file_operation(call, call + " " + source + " " + target);
+}
+
 FileHandle FakeFiles::open_working_directory() {
   FileHandle directory = NO_FILE;
   ErrorCode unreadable = 0;
@@ -576,11 +586,7 @@ ErrorCode FakeFiles::close(FileHandle file) {
 ErrorCode FakeFiles::link(FileHandle directory, const char* from, const char* to) {
   std::string source;
   std::string target;
-  if (!key_in(directory, from, source) || !key_in(directory, to, target)) {
-    log_.add("link");
-    return EBADF;
-  }
-  if (const ErrorCode error = file_operation("link", "link " + source + " " + target)) {
+  if (const ErrorCode error = two_names_operation("link", directory, from, to, source, target)) {
     return error;
   }
   const auto found = names.find(source);
@@ -600,11 +606,7 @@ ErrorCode FakeFiles::link(FileHandle directory, const char* from, const char* to
 ErrorCode FakeFiles::replace(FileHandle directory, const char* from, const char* to) {
   std::string source;
   std::string target;
-  if (!key_in(directory, from, source) || !key_in(directory, to, target)) {
-    log_.add("replace");
-    return EBADF;
-  }
-  if (const ErrorCode error = file_operation("replace", "replace " + source + " " + target)) {
+  if (const ErrorCode error = two_names_operation("replace", directory, from, to, source, target)) {
     return error;
   }
   const auto found = names.find(source);

@@ -176,6 +176,9 @@ class FakeFiles final : public Files {
   // with its key, which it gives; EBADF for a handle that is no directory.
   ErrorCode named_operation(const std::string& call, FileHandle directory, const char* name,
                             std::string& key);
+  // The same for an operation on two names in the open `directory`.
+  ErrorCode two_names_operation(const std::string& call, FileHandle directory, const char* from,
+                                const char* to, std::string& source, std::string& target);
   std::shared_ptr<FakeFile> make_file(FileType type);
   // The name `name` leads to through symbolic links, or an error.
   ErrorCode resolve(std::string& name) const;

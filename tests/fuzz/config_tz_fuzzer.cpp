@@ -67,7 +67,6 @@ using tarnvale::testing::FakeFiles;
 using tarnvale::testing::FakePlatform;
 
 constexpr std::size_t HEADER = 9;
-constexpr std::size_t TZ_LIMIT = 131;
 constexpr std::size_t TEXT_LIMIT = 4096;
 constexpr unsigned SET_ID_MODE = 06755;
 constexpr unsigned SET_ID_BITS = 06000;
@@ -488,11 +487,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::uint8_t flags = data[0];
   const std::size_t tz_length = std::min<std::size_t>(data[8], size - HEADER);
-  std::string tz(reinterpret_cast<const char*>(data + HEADER), tz_length);
-  tz = tz.substr(0, std::min(tz.find('\0'), TZ_LIMIT));
-  if (tz.empty()) {
-    tz = "PST";
-  }
+  const std::string tz = tarnvale::fuzzing::fuzzed_tz(data + HEADER, tz_length);
   const std::string original(reinterpret_cast<const char*>(data + HEADER + tz_length),
                              std::min(size - HEADER - tz_length, TEXT_LIMIT));
   Setup setup{};

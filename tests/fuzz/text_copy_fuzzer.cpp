@@ -26,7 +26,6 @@ namespace {
 using tarnvale::fuzzing::check;
 
 constexpr std::size_t HEADER = 3;
-constexpr std::size_t TZ_LIMIT = 131;
 constexpr int READ_FAULT = 2;
 constexpr int WRITE_FAULT = 3;
 
@@ -53,11 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::uint8_t control = data[1];
   const std::size_t tz_length = std::min<std::size_t>(data[2], size - HEADER);
-  std::string tz(reinterpret_cast<const char*>(data + HEADER), tz_length);
-  tz = tz.substr(0, std::min(tz.find('\0'), TZ_LIMIT));
-  if (tz.empty()) {
-    tz = "PST";
-  }
+  const std::string tz = tarnvale::fuzzing::fuzzed_tz(data + HEADER, tz_length);
   const std::string text(reinterpret_cast<const char*>(data + HEADER + tz_length),
                          size - HEADER - tz_length);
   const int fault = control >> 6;

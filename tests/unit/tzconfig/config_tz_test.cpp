@@ -757,6 +757,15 @@ INSTANTIATE_TEST_SUITE_P(
                                         ".\\CONFIG.tp1: File exists\n",
                                         Refusal::temporary_name_kept,
                                         "A CONFIG.SYS CONFIG.tp1"},
+                      TemporaryNameCase{"ALeftoverWhenTheLockFails",
+                                        [](FakeFiles& f) {
+                                          f.put("CONFIG.SYS", ORIGINAL);
+                                          f.put("CONFIG.tp1", "half a copy");
+                                        },
+                                        {{"lock", 1, EIO}},
+                                        ".\\CONFIG.tp1: File exists\n",
+                                        Refusal::temporary_name_taken,
+                                        "CONFIG.SYS CONFIG.tp1"},
                       TemporaryNameCase{"ALookAtItThatFails",
                                         [](FakeFiles& f) {
                                           f.put("CONFIG.SYS", ORIGINAL);
