@@ -31,17 +31,17 @@ struct FileStatus {
 
 class Files {
  public:
-  // Opens the directory that holds the file the DOS-form `dos_path` names
-  // ("C:\CONFIG.SYS" lies in the root, ".\CONFIG.SYS" in the working
-  // directory), converting the path this once; closing `directory` closes
-  // it and releases its lock. Where the directory may be searched but not
-  // read, `directory` still names files, but can be neither locked nor
-  // synced, and `unreadable` holds the error of reading it; else 0.
-  virtual ErrorCode open_directory_of(const char* dos_path, FileHandle& directory,
-                                      ErrorCode& unreadable) = 0;
+  // Opens, for reading, the directory that holds the file the DOS-form
+  // `dos_path` names ("C:\CONFIG.SYS" lies in the root, ".\CONFIG.SYS" in
+  // the working directory), converting the path this once; closing
+  // `directory` closes it and releases its lock. A directory that may be
+  // searched but not read is refused (it could be neither locked nor synced).
+  virtual ErrorCode open_directory_of(const char* dos_path, FileHandle& directory) = 0;
   // An exclusive advisory lock on the open `directory`, waited for at most
-  // about `seconds`: LOCK_BUSY when another holder kept it that long.
-  // Closing `directory` releases it.
+  // about `seconds` (an interrupted wait goes on): LOCK_BUSY when another
+  // holder kept it that long; any other failure is the system's (a file
+  // system without locks, as NFS without its lock service). Closing
+  // `directory` releases it.
   virtual ErrorCode lock(FileHandle directory, int seconds) = 0;
   // Opens `name` in `directory` for reading from its first byte, through
   // symbolic links, without waiting on a FIFO or taking a terminal.
@@ -79,8 +79,11 @@ class Files {
   // where the file system keeps no such bits; the file keeps those it has.
   virtual ErrorCode set_permissions(FileHandle file, unsigned permissions) = 0;
   // Gives the open `file` the time of its last data change, in seconds and
-  // nanoseconds since 1970; its access time stays. NO_FILE_TIMES where the
-  // file system sets its own; the file then keeps the time it has.
+  // nanoseconds since 1970, and the same access time: both are given, since
+  // FUSE file systems such as fusefat ignore a call that leaves one out.
+  // NO_FILE_TIMES where the file system refuses to set times; the file then
+  // keeps the time it has. A file system may also accept the call and keep
+  // a time of its own: only a look at the file tells.
   virtual ErrorCode set_modified_time(FileHandle file, std::int64_t seconds,
                                       std::int64_t nanoseconds) = 0;
   // Returns once the data of the open `file` is on the disk.

@@ -112,28 +112,14 @@ ErrorCode times_answer(int system_error) {
   }
 }
 
-ErrorCode LinuxFiles::open_directory_of(const char* dos_path, FileHandle& directory,
-                                        ErrorCode& unreadable) {
+ErrorCode LinuxFiles::open_directory_of(const char* dos_path, FileHandle& directory) {
   char path[LINUX_PATH_SIZE];
   char parent[LINUX_PATH_SIZE];
   if (!linux_path(dos_path, path) || !parent_directory(path, parent)) {
     return ENAMETOOLONG;
   }
-  const int readable = ::open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (readable >= 0) {
-    directory = readable;
-    unreadable = 0;
-    return 0;
-  }
-  const ErrorCode read_error = errno;
-  // A directory that may be searched but not read still names its files.
-  const int reachable = ::open(parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (reachable < 0) {
-    return errno;
-  }
-  directory = reachable;
-  unreadable = read_error;
-  return 0;
+  directory = ::open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return result_of(directory);
 }
 
 ErrorCode LinuxFiles::lock(FileHandle directory, int seconds) {
@@ -201,7 +187,8 @@ ErrorCode LinuxFiles::set_permissions(FileHandle file, unsigned permissions) {
 
 ErrorCode LinuxFiles::set_modified_time(FileHandle file, std::int64_t seconds,
                                         std::int64_t nanoseconds) {
-  const struct timespec times[] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+  const struct timespec time { static_cast<time_t>(seconds), static_cast<long>(nanoseconds) };
+  const struct timespec times[] = {time, time};
   if (::futimens(file, times) < 0) {
     return times_answer(errno);
   }

@@ -9,8 +9,7 @@ namespace tarnvale {
 
 class LinuxFiles final : public Files {
  public:
-  ErrorCode open_directory_of(const char* dos_path, FileHandle& directory,
-                              ErrorCode& unreadable) override;
+  ErrorCode open_directory_of(const char* dos_path, FileHandle& directory) override;
   ErrorCode lock(FileHandle directory, int seconds) override;
   ErrorCode open_for_reading(FileHandle directory, const char* name, FileHandle& file) override;
   ErrorCode open_name_for_reading(FileHandle directory, const char* name,

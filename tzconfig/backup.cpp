@@ -30,7 +30,9 @@ Stop copy_backup(Rewrite& rewrite) {
   if (created != 0) {
     return failed(Subject::backup, created);
   }
-  rewrite.backup_made = true;
+  if (const Stop stop = note_new_copy(rewrite, copy, Subject::backup); stopped(stop)) {
+    return stop;
+  }
   return finish_copy(rewrite, copy, copy_original(rewrite, copy), Subject::backup,
                      CopyKind::backup);
 }
@@ -46,6 +48,7 @@ enum class Found {
 struct ExistingBackup {
   Found found;
   Stop stop{};
+  FileStatus named{};  // the backup's name, for a second name taken over
 };
 
 ExistingBackup look_failed(Subject subject, ErrorCode error) {
@@ -98,7 +101,7 @@ ExistingBackup existing_backup(const Rewrite& rewrite) {
     return look_failed(Subject::backup, error);
   }
   if (same_file(config, backup)) {
-    return {Found::second_name};
+    return {Found::second_name, GO_ON, backup};
   }
   const FileStatus& original = rewrite.opened;
   if (backup.type != FileType::regular || backup.size != original.size ||
@@ -116,12 +119,12 @@ ExistingBackup existing_backup(const Rewrite& rewrite) {
   return found;
 }
 
-// Under the lock, what a killed run left is taken over; anything else stays.
+// What a killed run left is taken over; anything else stays.
 Stop take_over(Rewrite& rewrite) {
   const ExistingBackup existing = existing_backup(rewrite);
   switch (existing.found) {
     case Found::second_name:
-      rewrite.backup_made = true;
+      note_made(rewrite.made.backup, existing.named);
       return GO_ON;
     case Found::complete_copy:
       return GO_ON;  // never this run's to remove
@@ -133,23 +136,32 @@ Stop take_over(Rewrite& rewrite) {
   return refused(Refusal::backup_present);
 }
 
+// Notes what the link made: the open file, or a link or another program's
+// file where CONFIG.SYS's name stood for one. A failed look leaves the
+// backup, unseen, to the next run's recovery test.
+Stop note_link(Rewrite& rewrite) {
+  FileStatus linked;
+  if (const ErrorCode error =
+          rewrite.files.status_of_name(rewrite.directory, rewrite.names.backup, linked)) {
+    return failed(Subject::backup, error);
+  }
+  note_made(rewrite.made.backup, linked);
+  return GO_ON;
+}
+
 }  // namespace
 
 Stop make_backup(Rewrite& rewrite) {
   const ErrorCode error =
       rewrite.files.link(rewrite.directory, rewrite.names.configuration, rewrite.names.backup);
   if (error == 0) {
-    rewrite.backup_made = true;
-    return GO_ON;
+    return note_link(rewrite);
   }
   if (error == NO_HARD_LINKS) {
     return copy_backup(rewrite);
   }
   if (error != NAME_EXISTS) {
     return failed(Subject::backup, error);
-  }
-  if (!rewrite.locked) {
-    return refused(Refusal::backup_present);
   }
   return take_over(rewrite);
 }

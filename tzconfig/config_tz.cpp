@@ -116,15 +116,13 @@ Stop rewrite_open_config(Rewrite& rewrite, const char* tz) {
 // that a crash in between leaves nothing that blocks the next run.
 void undo(const Rewrite& rewrite, RewriteOutcome& outcome) {
   Files& files = rewrite.files;
-  if (rewrite.backup_made) {
-    if (const ErrorCode error = files.DosDelete(rewrite.directory, rewrite.names.backup)) {
-      outcome.backup_removal = failed(Subject::backup, error);
-    }
+  if (const ErrorCode error = remove_if_still_made(files, rewrite.directory, rewrite.names.backup,
+                                                   rewrite.made.backup)) {
+    outcome.backup_removal = failed(Subject::backup, error);
   }
-  if (rewrite.temporary_made) {
-    if (const ErrorCode error = files.DosDelete(rewrite.directory, rewrite.names.temporary)) {
-      outcome.temporary_removal = failed(Subject::temporary, error);
-    }
+  if (const ErrorCode error = remove_if_still_made(
+          files, rewrite.directory, rewrite.names.temporary, rewrite.made.temporary)) {
+    outcome.temporary_removal = failed(Subject::temporary, error);
   }
 }
 
@@ -141,27 +139,23 @@ void rewrite_in(Rewrite& rewrite, const char* tz, RewriteOutcome& outcome) {
 }
 
 // Opens and locks the directory, then rewrites; the messages go out before
-// a held signal can end the run.
+// a held signal can end the run. A run that cannot hold the lock rewrites
+// nothing: without it another run could remove this one's copy as a
+// leftover, or this one rename another's half-made copy over CONFIG.SYS.
 void rewrite_paths(Files& files, Process& process, const char* tz, std::FILE* err,
                    RewriteOutcome& outcome) {
   FileHandle directory = NO_FILE;
-  ErrorCode unreadable = 0;
   if (const ErrorCode error =
-          files.open_directory_of(outcome.paths.configuration.text, directory, unreadable)) {
+          files.open_directory_of(outcome.paths.configuration.text, directory)) {
     outcome.stop = failed(Subject::configuration, error);
     report_rewrite(err, outcome);
     return;
   }
-  // Where the directory cannot be locked, the exclusive creation of the
-  // temporary file still keeps two runs apart.
-  const ErrorCode lock_error =
-      unreadable != 0 ? unreadable : files.lock(directory, LOCK_WAIT_SECONDS);
-  if (lock_error == LOCK_BUSY) {
-    outcome.stop = failed(Subject::configuration, LOCK_BUSY);
+  if (const ErrorCode error = files.lock(directory, LOCK_WAIT_SECONDS)) {
+    outcome.stop = failed(Subject::configuration, error);
     report_rewrite(err, outcome);
   } else {
-    Rewrite rewrite{files,     outcome.paths,   names_of(outcome.paths),
-                    directory, lock_error == 0, unreadable};
+    Rewrite rewrite{files, outcome.paths, names_of(outcome.paths), directory};
     (void)process.hold_signals();
     rewrite_in(rewrite, tz, outcome);
     report_rewrite(err, outcome);

@@ -32,13 +32,18 @@ ErrorCode match_permissions(const Rewrite& rewrite, FileHandle file) {
 
 // The original's modification time on the backup copy, as `cp -p` gives it,
 // so that a rerun after a kill can tell a complete copy from a stray one.
-// Where the file system keeps its own times the copy keeps its own, and no
-// rerun will take it over.
+// Where the file system refuses the time, or accepts it and keeps one of its
+// own (as a look afterwards shows), the copy keeps its own, and no rerun
+// will take it over.
 ErrorCode match_modified_time(const Rewrite& rewrite, FileHandle file) {
   const FileStatus& original = rewrite.opened;
   const ErrorCode error = rewrite.files.set_modified_time(file, original.modified_seconds,
                                                           original.modified_nanoseconds);
-  return error == NO_FILE_TIMES ? 0 : error;
+  if (error != 0) {
+    return error == NO_FILE_TIMES ? 0 : error;
+  }
+  FileStatus copy;
+  return rewrite.files.status_of_file(file, copy);
 }
 
 // The copy's own steps after its data, up to its data on the disk.
@@ -69,6 +74,16 @@ Stop read_as_opened(const Rewrite& rewrite, const CopyResult& written) {
 }
 
 }  // namespace
+
+Stop note_new_copy(Rewrite& rewrite, FileHandle file, Subject copy) {
+  FileStatus created;
+  if (const ErrorCode error = rewrite.files.status_of_file(file, created)) {
+    (void)rewrite.files.close(file);
+    return failed(copy, error);
+  }
+  note_made(copy == Subject::backup ? rewrite.made.backup : rewrite.made.temporary, created);
+  return GO_ON;
+}
 
 Stop finish_copy(const Rewrite& rewrite, FileHandle file, const CopyResult& written, Subject copy,
                  CopyKind kind) {

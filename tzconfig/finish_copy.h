@@ -10,6 +10,11 @@ namespace tarnvale {
 
 enum class CopyKind { rewritten, backup };
 
+// Notes the copy just created, open as `file`, as the run's own under the
+// name of `copy` (the temporary or the backup). A failed look closes it and
+// stops with that path; the empty file then stays, never removed unseen.
+Stop note_new_copy(Rewrite& rewrite, FileHandle file, Subject copy);
+
 // Finishes the copy open as `file`, written as `written` says, under the
 // path of `copy`. A failed read stops with the configuration path, any other
 // failure with the copy's; a copy that read to the end of CONFIG.SYS and

@@ -3,9 +3,6 @@
 namespace tarnvale {
 
 Stop sync_names(const Rewrite& rewrite) {
-  if (rewrite.unreadable != 0) {
-    return failed(Subject::configuration, rewrite.unreadable);
-  }
   if (const ErrorCode error = rewrite.files.sync_directory(rewrite.directory)) {
     return failed(Subject::configuration, error);
   }
@@ -37,8 +34,7 @@ Stop install_copy(Rewrite& rewrite) {
                                                     rewrite.names.configuration)) {
     return failed(Subject::configuration, error);
   }
-  rewrite.temporary_made = false;
-  rewrite.backup_made = false;
+  note_installed(rewrite.made);
   return GO_ON;
 }
 

@@ -7,7 +7,7 @@
 namespace tarnvale {
 
 // Returns once the names made, renamed or removed in the directory are on
-// the disk; a directory that cannot be read cannot be synced.
+// the disk.
 Stop sync_names(const Rewrite& rewrite);
 
 // Another program may have saved CONFIG.SYS since the open: a new file

@@ -27,7 +27,6 @@ void report_stop(std::FILE* err, const RewritePaths& paths, const Stop& stop) {
         report_file_error(err, path_of(paths, stop.subject).text, error_text(stop.error));
       }
       return;
-    case Refusal::temporary_name_taken:
     case Refusal::temporary_name_kept:  // the name is there, and stays
       report_file_error(err, paths.temporary.text, error_text(NAME_EXISTS));
       return;

@@ -22,7 +22,6 @@ enum class Subject { configuration, temporary, backup };
 // A stop that is the rewrite's own decision, not a failed call.
 enum class Refusal {
   none,
-  temporary_name_taken,    // no lock, and a name at the temporary path: maybe another run's copy
   temporary_name_kept,     // a link there, or a name of the data CONFIG.SYS reads: never removed
   backup_present,          // a backup that is not this run's: the file is left alone, in silence
   changed_during_rewrite,  // another program saved CONFIG.SYS meanwhile

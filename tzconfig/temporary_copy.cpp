@@ -7,18 +7,16 @@ namespace tarnvale {
 
 namespace {
 
-// Judged by what the name is, never by where a link leads. A directory is
-// left to the removal, which refuses it.
+// Judged by what the name is, never by where a link leads. The open file
+// itself is never removed there, whatever CONFIG.SYS's name showed: that
+// look may be stale (another program's `mv CONFIG.SYS CONFIG.tp1`), and the
+// name may be the data's only one. A directory is left to the removal,
+// which refuses it.
 bool removable(const Rewrite& rewrite, const FileStatus& there) {
   if (there.type == FileType::symbolic_link) {
     return false;
   }
-  if (there.type == FileType::regular && same_file(there, rewrite.opened)) {
-    // A second name of the data: harmless only while CONFIG.SYS itself is
-    // another regular name of it.
-    return rewrite.named.type == FileType::regular && same_file(rewrite.named, rewrite.opened);
-  }
-  return true;
+  return !(there.type == FileType::regular && same_file(there, rewrite.opened));
 }
 
 }  // namespace
@@ -32,9 +30,6 @@ Stop clear_temporary_name(const Rewrite& rewrite) {
   }
   if (looked != 0) {
     return failed(Subject::temporary, looked);
-  }
-  if (!rewrite.locked) {
-    return refused(Refusal::temporary_name_taken);
   }
   if (!removable(rewrite, there)) {
     return refused(Refusal::temporary_name_kept);
@@ -52,7 +47,9 @@ Stop write_new_copy(Rewrite& rewrite, const char* tz) {
           files.create_exclusive(rewrite.directory, rewrite.names.temporary, copy)) {
     return failed(Subject::temporary, error);
   }
-  rewrite.temporary_made = true;
+  if (const Stop stop = note_new_copy(rewrite, copy, Subject::temporary); stopped(stop)) {
+    return stop;
+  }
   return finish_copy(rewrite, copy, copy_replacing_tz(files, rewrite.config, copy, tz),
                      Subject::temporary, CopyKind::rewritten);
 }

@@ -7,10 +7,10 @@
 
 namespace tarnvale {
 
-// Whatever stands at the temporary name loses that name, unless it may be
-// another run's copy (no lock) or is no leftover of ours (a symbolic link,
-// which no run makes, or the data CONFIG.SYS reads under another name): then
-// the rewrite is refused, and nothing is removed.
+// Whatever stands at the temporary name loses that name, unless it is no
+// leftover of ours (a symbolic link, which no run makes, or the open
+// CONFIG.SYS under another name): then the rewrite is refused, and nothing
+// is removed.
 Stop clear_temporary_name(const Rewrite& rewrite);
 
 // The copy of the open CONFIG.SYS with its SET TZ= lines reading `tz`,

@@ -104,8 +104,11 @@ pid_t spawn(std::vector<std::string> argv, int out, int err) {
 
 StartedRun start_tarnvale(const std::vector<std::string>& arguments, const RunSettings& settings) {
   std::vector<std::string> argv_texts;
+  if (settings.without_capabilities) {
+    argv_texts = {find_program("setpriv"), "--bounding-set=-all", "--inh-caps=-all"};
+  }
   if (!settings.strace.empty()) {
-    argv_texts = {find_program("strace"), "-f", "-qq"};
+    argv_texts.insert(argv_texts.end(), {find_program("strace"), "-f", "-qq"});
     argv_texts.insert(argv_texts.end(), settings.strace.begin(), settings.strace.end());
   }
   argv_texts.push_back(TARNVALE_BINARY);

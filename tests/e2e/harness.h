@@ -34,6 +34,9 @@ struct RunSettings {
   int limit_seconds = 90;  // then SIGKILL
   // Run under `strace -f -qq` with these arguments first.
   std::vector<std::string> strace;
+  // Run without capabilities, as a user without the right to pass over
+  // file permissions would.
+  bool without_capabilities = false;
 };
 
 // A run in progress.

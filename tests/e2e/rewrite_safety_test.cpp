@@ -78,6 +78,7 @@ bool expect_whole(const std::string& directory, const std::string& context,
 struct Step {
   std::string call;
   int occurrence;
+  std::string line;  // as strace wrote it
 };
 
 // The system calls of a run from its lock until it lets the held signals
@@ -105,7 +106,7 @@ std::vector<Step> rewrite_steps(const std::string& directory) {
     call.resize(paren);
     const int occurrence = ++counts[call];
     if (call == "flock" || !steps.empty()) {
-      steps.push_back({call, occurrence});
+      steps.push_back({call, occurrence, line});
     }
     // The rewrite is over once the held signals are let through; what a
     // sanitizer's runtime does afterwards varies from run to run.
@@ -132,6 +133,16 @@ bool complete_backup_copy(const std::string& directory) {
          config.st_mtim.tv_nsec == backup.st_mtim.tv_nsec &&
          read_file(directory + "/CONFIG.SYS") == ORIGINAL &&
          read_file(directory + "/CONFIG.snt") == ORIGINAL;
+}
+
+// A time long past, in whole seconds as FAT keeps them (2 s grains).
+constexpr time_t LONG_AGO = 1577836800;  // 2020-01-01 00:00:00 UTC
+
+// Ages `path` past FAT's grain, so that a copy that does not carry its time
+// cannot have it by chance.
+void age(const std::string& path) {
+  const struct timespec times[] = {{LONG_AGO, 0}, {LONG_AGO, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 // Kills a run at each of its steps, then lets one more run go. With hard
@@ -369,6 +380,77 @@ INSTANTIATE_TEST_SUITE_P(
                                         REFUSED_CLOCK, links_listing(), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A run that cannot hold the lock on its directory rewrites nothing: it
+// says why, and creates, removes and renames nothing, not even a leftover.
+struct NoLockCase {
+  const char* name;
+  mode_t mode;
+  bool no_locks;              // flock answers ENOLCK, as on NFS without its lock service
+  bool without_capabilities;  // so a directory of mode 0311 cannot be read
+  std::string err;
+};
+
+class WithoutTheLock : public ::testing::TestWithParam<NoLockCase> {};
+
+TEST_P(WithoutTheLock, NothingIsRewrittenAndTheReasonIsSaid) {
+  TARNVALE_REQUIRE(std::vector<std::string>({"strace", "setpriv"}), false);
+  const NoLockCase& c = GetParam();
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0});
+  WorkingDirectory directory;
+  ASSERT_EQ(::mkdir("boot", 0755), 0);
+  write_file("boot/CONFIG.SYS", ORIGINAL);
+  write_file("boot/CONFIG.tp1", "another run's copy\r\n");
+  ASSERT_EQ(::chmod("boot", c.mode), 0);
+  RunSettings settings = in(directory.path() + "/boot");
+  if (c.no_locks) {
+    settings.strace = {"-o", "/dev/null", "-e", "inject=flock:error=ENOLCK"};
+  }
+  settings.without_capabilities = c.without_capabilities;
+  const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, settings);
+  ASSERT_EQ(::chmod("boot", 0755), 0);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(directory_listing("boot"), "CONFIG.SYS CONFIG.tp1");
+  EXPECT_TRUE(read_file("boot/CONFIG.SYS") == ORIGINAL);
+  EXPECT_EQ(read_file("boot/CONFIG.tp1"), "another run's copy\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RewriteSafety, WithoutTheLock,
+    ::testing::Values(NoLockCase{"NoLocksAvailable", 0755, true, false,
+                                 REFUSED_CLOCK + ".\\CONFIG.SYS: No locks available\n"},
+                      NoLockCase{"ADirectoryOfMode0311WithoutCapabilities", 0311, false, true,
+                                 REFUSED_CLOCK + ".\\CONFIG.SYS: Permission denied\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another program's `mv CONFIG.SYS CONFIG.tp1` right after the run looked
+// at CONFIG.SYS, while the run is about to look at CONFIG.tp1: the open file
+// is never removed at the temporary name.
+TEST(RewriteSafety, AConfigurationFileMovedToTheTemporaryNameIsNeverRemoved) {
+  TARNVALE_REQUIRE({"strace"}, false);
+  WorkingDirectory directory;
+  write_file("CONFIG.SYS", ORIGINAL);
+  const std::vector<Step> steps = rewrite_steps(directory.path());
+  const auto look = std::find_if(steps.begin(), steps.end(), [](const Step& step) {
+    return step.call.find("stat") != std::string::npos &&
+           step.line.find("\"CONFIG.tp1\"") != std::string::npos;
+  });
+  ASSERT_NE(look, steps.end()) << "no look at the temporary name traced";
+  ASSERT_EQ(::unlink("CONFIG.snt"), 0);
+  write_file("CONFIG.SYS", ORIGINAL);
+  ServerThread server(ServerPlan{ServeMode::send, STANDARD, 0, 0});
+  RunSettings settings = in(directory.path());
+  settings.strace = {
+      "-o", "/dev/null", "-e",
+      "inject=" + look->call + ":delay_enter=3000000:when=" + std::to_string(look->occurrence)};
+  StartedRun started = start_tarnvale({"-s8,PST", "127.0.0.1"}, settings);
+  ::usleep(1500000);  // the run waits before its look at CONFIG.tp1
+  ASSERT_EQ(::rename("CONFIG.SYS", "CONFIG.tp1"), 0);
+  const BinaryRun run = finish_tarnvale(started);
+  EXPECT_EQ(run.err, REFUSED_CLOCK + ".\\CONFIG.tp1: File exists\n");
+  EXPECT_EQ(directory_listing(), "CONFIG.tp1");
+  EXPECT_TRUE(read_file("CONFIG.tp1") == ORIGINAL);
+}
+
 // Copies of the file as a reader alongside the runs sees it.
 class Reader {
  public:
@@ -456,11 +538,15 @@ TEST(RewriteSafety, OnFatTheBackupIsACopyAndTheRewriteSucceeds) {
   const FatMount fat;
   ASSERT_TRUE(fat.mounted());
   write_file("fat/CONFIG.SYS", ORIGINAL);
+  age("fat/CONFIG.SYS");
   const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, in(directory.path() + "/fat"));
   EXPECT_EQ(run.err, REFUSED_CLOCK);
   EXPECT_EQ(directory_listing("fat"), "CONFIG.SYS CONFIG.snt");
   EXPECT_TRUE(read_file("fat/CONFIG.SYS") == REWRITTEN);
   EXPECT_TRUE(read_file("fat/CONFIG.snt") == ORIGINAL);
+  struct stat backup {};
+  ASSERT_EQ(::stat("fat/CONFIG.snt", &backup), 0);
+  EXPECT_EQ(backup.st_mtim.tv_sec, LONG_AGO) << "the backup copy lacks the original's time";
 }
 
 TEST(RewriteSafety, OnFatAKillAtAnyStepLeavesTheFileWhole) {
@@ -473,6 +559,7 @@ TEST(RewriteSafety, OnFatAKillAtAnyStepLeavesTheFileWhole) {
     fat = std::make_unique<FatMount>();
     ASSERT_TRUE(fat->mounted());
     write_file(directory.path() + "/fat/CONFIG.SYS", ORIGINAL);
+    age(directory.path() + "/fat/CONFIG.SYS");
   });
   EXPECT_GT(complete_copies, 0) << "no kill left a complete backup copy to take over";
 }

@@ -319,8 +319,7 @@ ErrorCode FakeFiles::two_names_operation(const std::string& call, FileHandle dir
 
 FileHandle FakeFiles::open_working_directory() {
   FileHandle directory = NO_FILE;
-  ErrorCode unreadable = 0;
-  (void)open_directory_of(".\\CONFIG.SYS", directory, unreadable);
+  (void)open_directory_of(".\\CONFIG.SYS", directory);
   return directory;
 }
 
@@ -334,14 +333,15 @@ bool FakeFiles::key_in(FileHandle directory, const char* name, std::string& key)
   return true;
 }
 
-ErrorCode FakeFiles::open_directory_of(const char* dos_path, FileHandle& directory,
-                                       ErrorCode& unreadable) {
+ErrorCode FakeFiles::open_directory_of(const char* dos_path, FileHandle& directory) {
   const std::string name = directory_of(fake_name(dos_path));
   if (const ErrorCode error = file_operation("open_directory_of", "open_directory_of " + name)) {
     return error;
   }
-  unreadable = directory_readable ? 0 : EACCES;
-  directory = open_handle(OpenFile{nullptr, name, 0, directory_readable});
+  if (!directory_readable) {
+    return EACCES;
+  }
+  directory = open_handle(OpenFile{nullptr, name, 0});
   return 0;
 }
 
@@ -350,7 +350,7 @@ ErrorCode FakeFiles::lock(FileHandle directory, int seconds) {
     return error;
   }
   const auto found = open_.find(directory);
-  if (found == open_.end() || found->second.file || !found->second.readable) {
+  if (found == open_.end() || found->second.file) {
     return EBADF;
   }
   last_lock_wait = seconds;
@@ -548,6 +548,9 @@ ErrorCode FakeFiles::set_modified_time(FileHandle file, std::int64_t seconds,
   if (!file_times) {
     return NO_FILE_TIMES;
   }
+  if (file_times_ignored) {
+    return 0;
+  }
   open->file->modified = seconds;
   open->file->modified_nanoseconds = nanoseconds;
   return 0;
@@ -643,7 +646,7 @@ ErrorCode FakeFiles::sync_directory(FileHandle directory) {
     return error;
   }
   const auto handle = open_.find(directory);
-  if (handle == open_.end() || handle->second.file || !handle->second.readable) {
+  if (handle == open_.end() || handle->second.file) {
     return EBADF;
   }
   const std::string in = handle->second.name;

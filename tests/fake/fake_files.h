@@ -72,8 +72,7 @@ class FakeFiles final : public Files {
   unsigned created_permissions = 0600;
   std::set<std::string> locked_elsewhere;  // directories another run holds
   bool directory_locks = true;             // false: the directory cannot be locked
-  // false: a directory may be searched but not read, so it opens with
-  // `unreadable` EACCES, and can be neither locked nor synced.
+  // false: a directory may be searched but not read, so it does not open.
   bool directory_readable = true;
   std::size_t read_block = 65536;  // at most this much per read
   // 0 to 255: what each read leaves in the rest of the caller's buffer, so
@@ -86,6 +85,9 @@ class FakeFiles final : public Files {
   std::string read_skew_name;
   long read_skew = 0;
   bool file_times = true;  // false: set_modified_time answers NO_FILE_TIMES
+  // true: set_modified_time answers 0 and the file keeps its time, as
+  // fusefat does when a call leaves the access time out.
+  bool file_times_ignored = false;
   std::vector<Fault> faults;
   std::vector<Intrusion> intrusions;
   // After this many file operations the machine stops: every later
@@ -135,8 +137,7 @@ class FakeFiles final : public Files {
   // A new process after a crash that left `disk`.
   void restart_on(const FakeDisk& disk);
 
-  ErrorCode open_directory_of(const char* dos_path, FileHandle& directory,
-                              ErrorCode& unreadable) override;
+  ErrorCode open_directory_of(const char* dos_path, FileHandle& directory) override;
   ErrorCode lock(FileHandle directory, int seconds) override;
   ErrorCode open_for_reading(FileHandle directory, const char* name, FileHandle& file) override;
   ErrorCode open_name_for_reading(FileHandle directory, const char* name,
@@ -164,8 +165,7 @@ class FakeFiles final : public Files {
     std::shared_ptr<FakeFile> file;  // null for a directory
     std::string name;                // as opened, or the directory's
     std::size_t position = 0;
-    bool readable = true;  // a directory that may be locked and synced
-    bool locked = false;   // a directory this handle holds the lock of
+    bool locked = false;  // a directory this handle holds the lock of
   };
 
   // Logs `entry`; an intrusion acts, then a fault or the crash gives its error.

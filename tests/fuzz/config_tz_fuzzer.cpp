@@ -18,10 +18,14 @@
 //  - a backup this run completed holds the original, and a completed
 //    rewrite leaves it: the link itself with hard links, else a copy;
 //  - no backup is removed or changed but one this run made or took over as
-//    a second name of CONFIG.SYS; none is taken over without the lock;
+//    a second name of CONFIG.SYS;
+//  - without the lock nothing is created, removed or renamed, and a run
+//    without faults says why;
 //  - no file but the original has a set-id bit with another owner;
-//  - with the lock, no temporary file survives the next run, and the next
-//    run completes the rewrite where nothing stands in its way;
+//  - with the lock, no temporary file survives the next run (but the copy
+//    under both names, where a crash left the rename half on disk: the
+//    open file is never removed at the temporary name), and the next run
+//    completes the rewrite where nothing stands in its way;
 // and for a save by another program:
 //  - the save survives in CONFIG.SYS, unless it came inside the change
 //    check itself (between its first look and the rename no look can see
@@ -95,7 +99,7 @@ constexpr std::size_t CALL_COUNT = sizeof(CALLS) / sizeof(CALLS[0]);
 const int ERRORS[] = {EIO, ENOSPC, EACCES, EPERM, EROFS, EDQUOT};
 const std::string EARLIER_BACKUP = "an earlier backup\r\n";
 const std::string CHANGE_MESSAGE = ".\\CONFIG.SYS: Changed during the rewrite\n";
-const std::string TEMPORARY_TAKEN = ".\\CONFIG.tp1: File exists\n";
+const std::string NO_LOCKS = ".\\CONFIG.SYS: No locks available\n";
 constexpr std::size_t WHOLE_BLOCKS = 65536;
 
 enum class Backup {
@@ -260,10 +264,10 @@ bool next_run_completes(const FakeFiles& files, const Setup& setup, const std::s
   if (foreign(setup.backup)) {
     return false;
   }
-  const bool backed_up = files.exists("CONFIG.snt");
   if (!setup.locks) {
-    return !backed_up && !files.exists("CONFIG.tp1");
+    return false;
   }
+  const bool backed_up = files.exists("CONFIG.snt");
   if (!backed_up) {
     return true;
   }
@@ -313,14 +317,19 @@ void check_crash_outcomes(const FakePlatform& platform, const Setup& setup, cons
     }
     check_set_id(disk, original_inode);
 
-    const bool completes = next_run_completes(after.files, setup, original);
+    const FakeFile* temporary = after.files.file("CONFIG.tp1");
+    const bool half_renamed = temporary != nullptr && temporary == after.files.file("CONFIG.SYS");
+    const bool completes = next_run_completes(after.files, setup, original) && !half_renamed;
     (void)rewrite(after, tz);
-    if (setup.locks) {
+    if (setup.locks && !half_renamed) {
       check(!after.files.exists("CONFIG.tp1"), "no temporary file after the next run");
     }
     const std::string config_next = after.files.data("CONFIG.SYS");
     const std::string backup_next = after.files.data("CONFIG.snt");
-    if (completes || config != original) {
+    if (half_renamed) {
+      check(config == rewritten && config_next == config && backup_next == backup,
+            "the copy under both names is left as it is");
+    } else if (completes || config != original) {
       check(config_next == rewritten && backup_next == original,
             "the next run completes the rewrite with the original as the backup");
     } else {
@@ -422,15 +431,15 @@ std::string as_read(const std::string& text, long count) {
   return text + std::string(static_cast<std::size_t>(count), '+');
 }
 
-enum class Outcome { rewritten, changed, left_alone, temporary_taken };
+enum class Outcome { rewritten, changed, left_alone, no_lock };
 
 // What the read-count rule makes of a run whose reads of CONFIG.SYS, or of
 // the backup, give another count than the size: a copy that reads to the
 // end of what disagrees is a change, and so is a comparison's difference
 // for the recovery test.
 Outcome expected_with_skew(const Setup& setup, const std::string& original) {
-  if (setup.leftover && !setup.locks) {
-    return Outcome::temporary_taken;
+  if (!setup.locks) {
+    return Outcome::no_lock;
   }
   const std::string read = as_read(original, setup.skew_count);
   const bool differs = read.size() != original.size();
@@ -467,9 +476,9 @@ void check_skew(FakePlatform& platform, const Setup& setup, const std::string& t
     check(!files.exists("CONFIG.tp1"), "no temporary file after a rewrite");
     return;
   }
-  const std::string said = outcome == Outcome::changed           ? CHANGE_MESSAGE
-                           : outcome == Outcome::temporary_taken ? TEMPORARY_TAKEN
-                                                                 : "";
+  const std::string said = outcome == Outcome::changed   ? CHANGE_MESSAGE
+                           : outcome == Outcome::no_lock ? NO_LOCKS
+                                                         : "";
   check(err == said, "reads that disagree with the size: the message the rule gives");
   check(files.data("CONFIG.SYS") == original, "reads that disagree with the size change nothing");
   if (setup.leftover && setup.locks) {
@@ -545,7 +554,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   platform.files.crash_after = crash_after;
-  (void)rewrite(platform, tz);
+  const FakeDisk before = platform.files.names;
+  const std::string err = rewrite(platform, tz);
+  if (!setup.locks) {
+    check(platform.files.names == before, "without the lock nothing is made, removed or renamed");
+    check(err == NO_LOCKS || call > 0 || crash_after > 0, "without the lock the run says why");
+  }
   // The backup step succeeded when the run went on to its directory sync.
   const int completed = platform.files.operation_number("sync_directory") - 1;
   const bool backup_done = completed > 0 && (crash_after == 0 || crash_after >= completed);

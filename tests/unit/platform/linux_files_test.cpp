@@ -41,9 +41,7 @@ mode_t mode_of(const char* path) {
 class Here {
  public:
   explicit Here(const char* dos_path = ".\\CONFIG.SYS") {
-    ErrorCode unreadable = -1;
-    EXPECT_EQ(files.open_directory_of(dos_path, directory, unreadable), 0) << dos_path;
-    EXPECT_EQ(unreadable, 0) << dos_path;
+    EXPECT_EQ(files.open_directory_of(dos_path, directory), 0) << dos_path;
   }
   ~Here() { (void)files.close(directory); }
   Here(const Here&) = delete;
@@ -159,10 +157,9 @@ TEST(LinuxFiles, ADirectoryLockIsExclusiveUntilClosedAndWaitsNoLongerThanAsked) 
   EXPECT_EQ(second.files.lock(second.directory, 0), 0);
   LinuxFiles files;
   FileHandle missing = NO_FILE;
-  ErrorCode unreadable = 0;
-  EXPECT_EQ(files.open_directory_of("missing\\CONFIG.SYS", missing, unreadable), ENOENT);
+  EXPECT_EQ(files.open_directory_of("missing\\CONFIG.SYS", missing), ENOENT);
   write_file("file", "x");
-  EXPECT_EQ(files.open_directory_of("file\\CONFIG.SYS", missing, unreadable), ENOTDIR);
+  EXPECT_EQ(files.open_directory_of("file\\CONFIG.SYS", missing), ENOTDIR);
 }
 
 // Every call after the open names its file in the directory it opened, even
@@ -218,22 +215,17 @@ int without_overriding_permissions(const std::function<bool()>& check) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A directory that may be searched but not read still names its files, but
-// says why it can be neither locked nor synced.
-TEST(LinuxFiles, ADirectoryThatMayOnlyBeSearchedStillNamesItsFiles) {
+// A directory that may be searched but not read could be neither locked nor
+// synced: it does not open.
+TEST(LinuxFiles, ADirectoryThatMayOnlyBeSearchedIsRefused) {
   WorkingDirectory working;
   ASSERT_EQ(::mkdir("boot", 0700), 0);
   write_file("boot/CONFIG.SYS", "data");
-  ASSERT_EQ(::chmod("boot", 0300), 0);
+  ASSERT_EQ(::chmod("boot", 0311), 0);
   const int status = without_overriding_permissions([] {
     LinuxFiles files;
     FileHandle directory = NO_FILE;
-    ErrorCode unreadable = 0;
-    FileStatus config;
-    return files.open_directory_of("boot\\CONFIG.SYS", directory, unreadable) == 0 &&
-           unreadable == EACCES && files.status_of_name(directory, "CONFIG.SYS", config) == 0 &&
-           config.size == 4 && files.lock(directory, 0) != 0 &&
-           files.sync_directory(directory) != 0;
+    return files.open_directory_of("boot\\CONFIG.SYS", directory) == EACCES;
   });
   ASSERT_EQ(::chmod("boot", 0700), 0);
   EXPECT_EQ(status, 0);
@@ -274,15 +266,14 @@ TEST(LinuxFiles, TellsSizeAndModificationTimeThroughLinks) {
   EXPECT_EQ(status.inode, native.st_ino);
 }
 
-// The backup copy's time, as `cp -p` sets it, and the look at an existing
-// backup, which must be the name itself and never a link's target.
-TEST(LinuxFiles, SetsTheModificationTimeAloneAndOpensANameWithoutFollowingALink) {
+// The backup copy's time, as `cp -p` sets it, given as both times (FUSE
+// file systems ignore a call that leaves one out), and the look at an
+// existing backup, which must be the name itself and never a link's target.
+TEST(LinuxFiles, SetsBothTimesAndOpensANameWithoutFollowingALink) {
   WorkingDirectory working;
   Here here;
   write_file("file", "abcdef");
   ASSERT_EQ(::symlink("file", "link"), 0);
-  struct stat before {};
-  ASSERT_EQ(::stat("file", &before), 0);
   FileHandle file = NO_FILE;
   ASSERT_EQ(here.files.open_name_for_reading(here.directory, "file", file), 0);
   EXPECT_EQ(here.files.set_modified_time(file, 1234567890, 123456789), 0);
@@ -291,8 +282,8 @@ TEST(LinuxFiles, SetsTheModificationTimeAloneAndOpensANameWithoutFollowingALink)
   ASSERT_EQ(::stat("file", &after), 0);
   EXPECT_EQ(after.st_mtim.tv_sec, 1234567890);
   EXPECT_EQ(after.st_mtim.tv_nsec, 123456789);
-  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
-  EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
+  EXPECT_EQ(after.st_atim.tv_sec, 1234567890);
+  EXPECT_EQ(after.st_atim.tv_nsec, 123456789);
   EXPECT_NE(here.files.open_name_for_reading(here.directory, "link", file), 0);
   EXPECT_EQ(here.files.open_name_for_reading(here.directory, "missing", file), NAME_MISSING);
 }
@@ -343,13 +334,12 @@ TEST(LinuxFilesRewrite, TheNewFileHasTheOldFilesBitsWhateverTheUmask) {
   EXPECT_EQ(read_file("CONFIG.snt"), "SET TZ=OLD\r\n");
 }
 
-// A directory that may be searched but not read cannot be locked or synced:
-// the rewrite goes as far as its first directory sync, says why with the
-// configuration path, and takes away what it made.
-TEST(LinuxFilesRewrite, ADirectoryThatMayNotBeReadFailsItsSyncAndIsLeftAsItWas) {
+// A directory that may be searched but not read cannot be locked: the
+// rewrite says why with the configuration path, and makes nothing.
+TEST(LinuxFilesRewrite, ADirectoryThatMayNotBeReadIsRefusedAndLeftAsItWas) {
   WorkingDirectory working;
   write_file("CONFIG.SYS", "SET TZ=OLD\r\n");
-  ASSERT_EQ(::chmod(".", 0300), 0);
+  ASSERT_EQ(::chmod(".", 0311), 0);
   const int status = without_overriding_permissions(
       [] { return rewrite_here() == ".\\CONFIG.SYS: Permission denied\n"; });
   ASSERT_EQ(::chmod(".", 0700), 0);

@@ -2,7 +2,7 @@
 // the in-memory double and through the real Linux platform on real files:
 // nothing is ever written through a name, no run hangs, and what stands at
 // the temporary name is judged by what it is: a leftover is removed, a
-// symbolic link never, nor the data CONFIG.SYS reads through a link.
+// symbolic link never, nor the open CONFIG.SYS under that name.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -236,9 +236,9 @@ const NameCase CASES[] = {
      true},
     {"HardLinkToTheConfigurationFile",
      {{Make::hard_link, "CONFIG.tp1", "CONFIG.SYS"}},
-     "",
-     "CONFIG.SYS CONFIG.snt private",
-     true},
+     ".\\CONFIG.tp1: File exists\n",
+     "CONFIG.SYS CONFIG.tp1 private",
+     false},
     {"Fifo", {{Make::fifo, "CONFIG.tp1"}}, "", "CONFIG.SYS CONFIG.snt private", true},
     {"Directory",
      {{Make::directory, "CONFIG.tp1"}},

@@ -91,11 +91,13 @@ TEST(ConfigTz, TheCompleteCopyComesFirstThenTheBackupThenTheCheckAndTheRenameInO
                                                        "status_of_name CONFIG.SYS",
                                                        "status_of_name CONFIG.tp1",
                                                        "create_exclusive CONFIG.tp1",
+                                                       "status_of_file CONFIG.tp1",
                                                        "set_owner CONFIG.tp1",
                                                        "set_permissions CONFIG.tp1",
                                                        "sync CONFIG.tp1",
                                                        "close CONFIG.tp1",
                                                        "link CONFIG.SYS CONFIG.snt",
+                                                       "status_of_name CONFIG.snt",
                                                        "sync_directory .",
                                                        "status_of_name CONFIG.SYS",
                                                        "status_of_target CONFIG.SYS",
@@ -205,23 +207,67 @@ TEST(ConfigTz, AnotherRunHoldingTheLockForThirtySecondsMeansNoChange) {
             (std::vector<std::string>{"open_directory_of .", "lock .", "close ."}));
 }
 
-TEST(ConfigTz, WithoutALockTheRewriteGoesOnButRemovesNothingAtTheTemporaryPath) {
-  FakePlatform free_directory;
-  free_directory.files.directory_locks = false;
-  free_directory.files.put("CONFIG.SYS", "SET TZ=OLD\r\n");
-  EXPECT_EQ(rewrite(free_directory), "");
-  EXPECT_EQ(free_directory.files.data("CONFIG.SYS"), "SET TZ=PST\r\n");
-  EXPECT_EQ(free_directory.files.listing(), "CONFIG.SYS CONFIG.snt");
+// A run that cannot hold the lock rewrites nothing, whatever stands at the
+// paths: it says why with the configuration path and creates, removes and
+// renames nothing. Another run could otherwise remove its copy as a
+// leftover, or it rename another's half-made copy over CONFIG.SYS.
+struct NoLockCase {
+  const char* name;
+  void (*arrange)(FakeFiles&);
+  std::string message;
+};
 
-  FakePlatform busy;
-  busy.files.directory_locks = false;
-  busy.files.put("CONFIG.SYS", "SET TZ=OLD\r\n");
-  busy.files.put("CONFIG.tp1", "another run's copy");
-  EXPECT_EQ(rewrite(busy), ".\\CONFIG.tp1: File exists\n");
-  EXPECT_EQ(busy.files.data("CONFIG.tp1"), "another run's copy");
-  EXPECT_EQ(busy.files.data("CONFIG.SYS"), "SET TZ=OLD\r\n");
-  EXPECT_EQ(busy.files.listing(), "CONFIG.SYS CONFIG.tp1");
+class WithoutTheLock : public ::testing::TestWithParam<NoLockCase> {};
+
+TEST_P(WithoutTheLock, NothingIsRewrittenAndTheReasonIsSaid) {
+  using Arrange = void (*)(FakeFiles&);
+  const Arrange leftovers[] = {[](FakeFiles&) {},
+                               [](FakeFiles& f) { f.put("CONFIG.tp1", "another run's copy"); },
+                               [](FakeFiles& f) { f.put_hard_link("CONFIG.snt", "CONFIG.SYS"); },
+                               [](FakeFiles& f) {
+                                 f.hard_links = false;
+                                 f.put_copy("CONFIG.snt", "CONFIG.SYS");
+                               }};
+  int arrangement = 0;
+  for (const auto& leftover : leftovers) {
+    const std::string context = GetParam().name + std::string(" #") + std::to_string(arrangement++);
+    FakePlatform platform;
+    platform.files.put("CONFIG.SYS", ORIGINAL);
+    leftover(platform.files);
+    GetParam().arrange(platform.files);
+    const std::string listing = platform.files.listing();
+    const std::string others =
+        platform.files.data("CONFIG.tp1") + platform.files.data("CONFIG.snt");
+    EXPECT_EQ(rewrite(platform), GetParam().message) << context;
+    EXPECT_EQ(platform.files.listing(), listing) << context;
+    EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL) << context;
+    EXPECT_EQ(platform.files.data("CONFIG.tp1") + platform.files.data("CONFIG.snt"), others)
+        << context;
+    for (const char* call :
+         {"open_for_reading", "create_exclusive", "link", "replace", "DosDelete"}) {
+      EXPECT_TRUE(platform.log.starting(call).empty()) << context << ": " << call;
+    }
+    EXPECT_FALSE(platform.process.signals_held) << context;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfigTz, WithoutTheLock,
+    ::testing::Values(NoLockCase{"AFileSystemWithoutLocks",
+                                 [](FakeFiles& f) { f.directory_locks = false; },
+                                 ".\\CONFIG.SYS: No locks available\n"},
+                      NoLockCase{"ALockThatFails",
+                                 [](FakeFiles& f) {
+                                   f.faults = {{"lock", 1, EIO}};
+                                 },
+                                 ".\\CONFIG.SYS: Input/output error\n"},
+                      NoLockCase{"ADirectoryThatMayOnlyBeSearched",
+                                 [](FakeFiles& f) { f.directory_readable = false; },
+                                 ".\\CONFIG.SYS: Permission denied\n"},
+                      NoLockCase{"TheLockHeldElsewhere",
+                                 [](FakeFiles& f) { f.locked_elsewhere = {"."}; },
+                                 ".\\CONFIG.SYS: Resource temporarily unavailable\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigTz, ASymbolicLinkAsConfigurationFileIsReadThroughAndItselfBecomesTheBackup) {
   FakePlatform platform;
@@ -259,14 +305,44 @@ TEST(ConfigTz, ATakenOverBackupGoesAgainWhenTheRenameFails) {
   EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL);
 }
 
-TEST(ConfigTz, WithoutTheLockNoBackupIsTakenOver) {
+// Another program puts files of its own at the temporary and backup names
+// after the run made them there; the run then stops: the undo removes
+// neither, and says nothing of them.
+TEST(ConfigTz, TheUndoLeavesNamesThatNoLongerHoldWhatTheRunMade) {
+  for (const bool hard_links : {true, false}) {
+    for (const char* stop : {"sync_directory", "replace"}) {
+      const std::string context = std::string(stop) + (hard_links ? " with links" : " on FAT");
+      FakePlatform platform;
+      platform.files.hard_links = hard_links;
+      platform.files.put("CONFIG.SYS", ORIGINAL);
+      platform.files.intrusions = {{stop, 1, [](FakeFiles& f) {
+                                      f.save_by_rename("CONFIG.tp1", "their copy\r\n");
+                                      f.save_by_rename("CONFIG.snt", "their backup\r\n");
+                                    }}};
+      platform.files.faults = {{stop, 1, EIO}};
+      EXPECT_EQ(rewrite(platform), ".\\CONFIG.SYS: Input/output error\n") << context;
+      EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.snt CONFIG.tp1") << context;
+      EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL) << context;
+      EXPECT_EQ(platform.files.data("CONFIG.tp1"), "their copy\r\n") << context;
+      EXPECT_EQ(platform.files.data("CONFIG.snt"), "their backup\r\n") << context;
+      EXPECT_TRUE(platform.log.starting("DosDelete").empty()) << context;
+    }
+  }
+}
+
+// Another program's `mv CONFIG.SYS CONFIG.tp1` right after the run looked at
+// CONFIG.SYS: the open file is never removed at the temporary name, however
+// CONFIG.SYS looked.
+TEST(ConfigTz, TheOpenFileIsNeverRemovedAtTheTemporaryName) {
   FakePlatform platform;
-  platform.files.directory_locks = false;
   platform.files.put("CONFIG.SYS", ORIGINAL);
-  platform.files.put_hard_link("CONFIG.snt", "CONFIG.SYS");
-  EXPECT_EQ(rewrite(platform), "");
-  EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.snt");
-  EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL);
+  platform.files.intrusions = {{"status_of_name CONFIG.tp1", 1, [](FakeFiles& f) {
+                                  f.names["CONFIG.tp1"] = f.names.at("CONFIG.SYS");
+                                  f.names.erase("CONFIG.SYS");
+                                }}};
+  EXPECT_EQ(rewrite(platform), ".\\CONFIG.tp1: File exists\n");
+  EXPECT_EQ(platform.files.listing(), "CONFIG.tp1");
+  EXPECT_EQ(platform.files.data("CONFIG.tp1"), ORIGINAL);
 }
 
 // Another program saves CONFIG.SYS while the run copies it.
@@ -420,6 +496,21 @@ TEST_P(SurvivesFault, WithoutLosingTheConfigurationFile) {
   EXPECT_FALSE(platform.process.signals_held);
 }
 
+// The empty copy stays, since it is not known to be the run's own; the next
+// run removes it as a leftover.
+TEST(ConfigTz, AFailedLookAtTheNewCopyLeavesItForTheNextRun) {
+  FakePlatform platform;
+  platform.files.put("CONFIG.SYS", ORIGINAL);
+  platform.files.faults = {{"status_of_file CONFIG.tp1", 1, EIO}};
+  EXPECT_EQ(rewrite(platform), ".\\CONFIG.tp1: Input/output error\n");
+  EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.tp1");
+  EXPECT_EQ(platform.files.data("CONFIG.tp1"), "");
+  platform.restart();
+  EXPECT_EQ(rewrite(platform), "");
+  EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.snt");
+  EXPECT_EQ(platform.files.data("CONFIG.SYS"), REWRITTEN);
+}
+
 INSTANTIATE_TEST_SUITE_P(BeforeTheBackup, SurvivesFault, ::testing::ValuesIn(BEFORE_THE_BACKUP),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(FromTheBackupOn, SurvivesFault, ::testing::ValuesIn(FROM_THE_BACKUP_ON),
@@ -479,8 +570,12 @@ INSTANTIATE_TEST_SUITE_P(ConfigTz, OnFat,
                                                    ".\\CONFIG.snt: Input/output error\n"},
                                            FatCase{"LookAtTheCopysBitsFails",
                                                    0700,
-                                                   {{"status_of_file CONFIG.tp1", 1, EIO}},
+                                                   {{"status_of_file CONFIG.tp1", 2, EIO}},
                                                    ".\\CONFIG.tp1: Input/output error\n"},
+                                           FatCase{"LookAtTheBackupsTimeFails",
+                                                   0700,
+                                                   {{"status_of_file CONFIG.snt", 2, EIO}},
+                                                   ".\\CONFIG.snt: Input/output error\n"},
                                            FatCase{"SettingTheBackupsTimeFails",
                                                    0700,
                                                    {{"set_modified_time", 1, EIO}},
@@ -545,7 +640,8 @@ TEST(ConfigTz, WithoutHardLinksABackupMadeMeanwhileByAnotherProgramIsKept) {
 // it leave: CONFIG.SYS is the original or the complete rewrite, a backup the
 // run completed is the original, and the next run completes the rewrite or,
 // without hard links, is blocked by a backup that is not the original with
-// its time. A crash after the run returned loses nothing.
+// its time; where the rename is half on disk (the copy under both names) it
+// says so and changes nothing. A crash after the run returned loses nothing.
 struct CrashRun {
   std::string config;
   std::string backup;  // "<missing>" when there is none
@@ -604,6 +700,19 @@ void crash_after_every_operation(void (*arrange)(FakeFiles&), bool hard_links) {
       if (backed_up) {
         EXPECT_TRUE(k >= backup_complete ? backup == CRASH_ORIGINAL : is_prefix_of_original(backup))
             << context;
+      }
+      // The rename half on disk: the copy under both names. The open file
+      // is never removed at the temporary name, so the rerun says so.
+      const testing::FakeFile* temporary = platform.files.file("CONFIG.tp1");
+      const bool half_renamed =
+          temporary != nullptr && temporary == platform.files.file("CONFIG.SYS");
+      if (half_renamed) {
+        EXPECT_EQ(config, CRASH_REWRITTEN) << context;
+        EXPECT_EQ(rewrite(platform), ".\\CONFIG.tp1: File exists\n") << context;
+        EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.snt CONFIG.tp1") << context;
+        EXPECT_EQ(platform.files.data("CONFIG.SYS"), CRASH_REWRITTEN) << context;
+        EXPECT_EQ(platform.files.data("CONFIG.snt"), CRASH_ORIGINAL) << context;
+        continue;
       }
       EXPECT_EQ(rewrite(platform), "") << context;
       const std::string config_after = platform.files.data("CONFIG.SYS");
@@ -757,15 +866,6 @@ INSTANTIATE_TEST_SUITE_P(
                                         ".\\CONFIG.tp1: File exists\n",
                                         Refusal::temporary_name_kept,
                                         "A CONFIG.SYS CONFIG.tp1"},
-                      TemporaryNameCase{"ALeftoverWhenTheLockFails",
-                                        [](FakeFiles& f) {
-                                          f.put("CONFIG.SYS", ORIGINAL);
-                                          f.put("CONFIG.tp1", "half a copy");
-                                        },
-                                        {{"lock", 1, EIO}},
-                                        ".\\CONFIG.tp1: File exists\n",
-                                        Refusal::temporary_name_taken,
-                                        "CONFIG.SYS CONFIG.tp1"},
                       TemporaryNameCase{"ALookAtItThatFails",
                                         [](FakeFiles& f) {
                                           f.put("CONFIG.SYS", ORIGINAL);
@@ -821,8 +921,8 @@ INSTANTIATE_TEST_SUITE_P(
                       f.directory_locks = false;
                       f.put("CONFIG.tp1", "another run's copy");
                     },
-                    refused(Refusal::temporary_name_taken), GO_ON, GO_ON,
-                    ".\\CONFIG.tp1: File exists\n"},
+                    failed(Subject::configuration, ENOLCK), GO_ON, GO_ON,
+                    ".\\CONFIG.SYS: No locks available\n"},
         OutcomeCase{"AnotherProgramsSave",
                     [](FakeFiles& f) {
                       f.intrusions = {{"sync CONFIG.tp1", 1, [](FakeFiles& files) {
@@ -845,30 +945,6 @@ INSTANTIATE_TEST_SUITE_P(
                     failed(Subject::configuration, LOCK_BUSY), GO_ON, GO_ON,
                     ".\\CONFIG.SYS: Resource temporarily unavailable\n"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// A directory that may be searched but not read names its files but can be
-// neither locked nor synced: the rewrite goes as far as the first directory
-// sync, which fails with the configuration path, and is undone; like any
-// run without the lock it removes nothing at the temporary name.
-TEST(ConfigTz, ADirectoryThatCannotBeReadFailsTheFirstDirectorySync) {
-  FakePlatform platform;
-  platform.files.directory_readable = false;
-  platform.files.put("CONFIG.SYS", ORIGINAL);
-  EXPECT_EQ(rewrite(platform), ".\\CONFIG.SYS: Permission denied\n");
-  EXPECT_EQ(platform.files.listing(), "CONFIG.SYS");
-  EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL);
-  EXPECT_TRUE(platform.log.starting("lock").empty());
-  EXPECT_TRUE(platform.log.starting("sync_directory").empty());
-  EXPECT_EQ(platform.log.starting("DosDelete"),
-            (std::vector<std::string>{"DosDelete CONFIG.snt", "DosDelete CONFIG.tp1"}));
-
-  FakePlatform leftover;
-  leftover.files.directory_readable = false;
-  leftover.files.put("CONFIG.SYS", ORIGINAL);
-  leftover.files.put("CONFIG.tp1", "another run's copy");
-  EXPECT_EQ(rewrite(leftover), ".\\CONFIG.tp1: File exists\n");
-  EXPECT_EQ(leftover.files.listing(), "CONFIG.SYS CONFIG.tp1");
-}
 
 // A file system whose reads give fewer or more bytes than the size it told
 // at the open (FAT through FUSE, after an append): the copy is not
@@ -1022,15 +1098,6 @@ INSTANTIATE_TEST_SUITE_P(
                                           f.put_hard_link("CONFIG.snt", "real.sys");
                                         }}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ConfigTz, WithoutTheLockNoCompleteCopyIsTakenOver) {
-  FakePlatform platform;
-  arrange_complete_copy(platform.files);
-  platform.files.directory_locks = false;
-  EXPECT_EQ(rewrite(platform), "");
-  EXPECT_EQ(platform.files.data("CONFIG.SYS"), ORIGINAL);
-  EXPECT_EQ(platform.files.listing(), "CONFIG.SYS CONFIG.snt");
-}
 
 // Each call of the test that decides a takeover, failing in its turn: no
 // takeover, nothing of the other program's removed, and the failure said
