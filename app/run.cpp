@@ -37,6 +37,20 @@ ClockStep set_clock_if_healthy(SystemClock& clock, const DaytimeReply& reply,
   return ClockStep::set;
 }
 
+// The clock is the run's first job: its failure stands; the rewrite's
+// messages tell the rest.
+int status_of(ClockStep clock, bool rewrite_failed) {
+  switch (clock) {
+    case ClockStep::refused:
+      return EXIT_CLOCK_NOT_SET;
+    case ClockStep::left_alone:
+      return EXIT_SERVER_UNHEALTHY;
+    case ClockStep::set:
+      break;
+  }
+  return rewrite_failed ? EXIT_REWRITE_FAILED : EXIT_DONE;
+}
+
 }  // namespace
 
 int run(int argc, const char* const* argv, const Platform& platform, std::FILE* out,
@@ -81,13 +95,15 @@ int run(int argc, const char* const* argv, const Platform& platform, std::FILE* 
   }
 
   const char* tz = season_tz(options, offset);
+  bool rewrite_failed_here = false;
   if (tz[0] != '\0') {
     // What is already said comes first, so that a log holding both streams
     // reads in the order things happened.
     (void)std::fflush(out);
-    update_config_tz(platform.files, platform.process, tz, err);
+    rewrite_failed_here =
+        rewrite_failed(update_config_tz(platform.files, platform.process, tz, err));
   }
-  return clock == ClockStep::refused ? EXIT_CLOCK_NOT_SET : EXIT_DONE;
+  return status_of(clock, rewrite_failed_here);
 }
 
 }  // namespace tarnvale

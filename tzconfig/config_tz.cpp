@@ -166,7 +166,7 @@ void rewrite_paths(Files& files, Process& process, const char* tz, std::FILE* er
 
 }  // namespace
 
-RewriteOutcome rewrite_config_tz(Files& files, Process& process, const char* tz, std::FILE* err) {
+RewriteOutcome update_config_tz(Files& files, Process& process, const char* tz, std::FILE* err) {
   RewriteOutcome outcome;
   const char* const* environment = process.environment();
   const char* current = find_environment_value(environment, "TZ");
@@ -180,10 +180,6 @@ RewriteOutcome rewrite_config_tz(Files& files, Process& process, const char* tz,
   outcome.paths = paths_for(boot_drive);
   rewrite_paths(files, process, tz, err, outcome);
   return outcome;
-}
-
-void update_config_tz(Files& files, Process& process, const char* tz, std::FILE* err) {
-  (void)rewrite_config_tz(files, process, tz, err);
 }
 
 }  // namespace tarnvale

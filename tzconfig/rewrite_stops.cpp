@@ -20,6 +20,11 @@ const PathText& path_of(const RewritePaths& paths, Subject subject) {
   return paths.configuration;
 }
 
+// Every stop but none and the silent refusal has a message.
+bool said(const Stop& stop) {
+  return stopped(stop) && stop.refusal != Refusal::backup_present;
+}
+
 void report_stop(std::FILE* err, const RewritePaths& paths, const Stop& stop) {
   switch (stop.refusal) {
     case Refusal::none:
@@ -44,6 +49,10 @@ void report_rewrite(std::FILE* err, const RewriteOutcome& outcome) {
   report_stop(err, outcome.paths, outcome.stop);
   report_stop(err, outcome.paths, outcome.backup_removal);
   report_stop(err, outcome.paths, outcome.temporary_removal);
+}
+
+bool rewrite_failed(const RewriteOutcome& outcome) {
+  return said(outcome.stop) || said(outcome.backup_removal) || said(outcome.temporary_removal);
 }
 
 void report_file_error(std::FILE* err, const char* name, const char* text) {

@@ -63,6 +63,10 @@ struct RewriteOutcome {
 // removal's. A silent refusal writes nothing.
 void report_rewrite(std::FILE* err, const RewriteOutcome& outcome);
 
+// Whether report_rewrite writes anything for `outcome`: the rewrite failed
+// in a way the administrator must see.
+bool rewrite_failed(const RewriteOutcome& outcome);
+
 // "<name>: <text>\n", or "<text>\n" for an empty name.
 void report_file_error(std::FILE* err, const char* name, const char* text);
 

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndToEndCase{"UnhealthyVerbose",
                      sends(UNHEALTHY_LINE),
                      {"-s8", "-d7", "-v", "127.0.0.1"},
-                     0,
+                     75,
                      "Server is not healthy, time not set." +
                          report(UNHEALTHY_LINE, "Daylight Saving Time now in effect\n",
                                 "3 21-03-2007 07:05:09 7"),
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndToEndCase{"NegativeHealthLeavesTheClockAlone",
                      sends("\n54180 07-03-21 14:05:09 50 0 -1 612.2 UTC(NIST) *\n"),
                      {"-s8", "-d7", "127.0.0.1"},
-                     0,
+                     75,
                      "Server is not healthy, time not set.",
                      ""},
         EndToEndCase{"ShortReply",
@@ -240,7 +240,7 @@ TEST(Binary, ALogHoldingBothStreamsReadsInTheOrderThingsHappened) {
   settings.directory = directory.path();
   settings.output = Output::one_file;
   const BinaryRun run = run_tarnvale({"-s8,PST", "127.0.0.1"}, settings);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 75);
   EXPECT_EQ(run.out,
             "Server is not healthy, time not set..\\CONFIG.SYS: No such file or directory\n");
 }

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Binary, Rewrite,
                                                        UNHEALTHY_DAYLIGHT,
                                                        {"-s8,PST", "-d7,PDT", "127.0.0.1"},
                                                        BOOT_HERE,
-                                                       0,
+                                                       75,
                                                        "Server is not healthy, time not set.",
                                                        "",
                                                        "PDT"},
@@ -110,14 +110,50 @@ INSTANTIATE_TEST_SUITE_P(Binary, Rewrite,
                                                        "PDT"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Binary, AMissingConfigurationFileIsOneMessageAndTheRunStillSucceeds) {
+TEST(Binary, AMissingConfigurationFileIsOneMessageAndTheUnhealthyStatusStands) {
   ServerThread server(ServerPlan{ServeMode::send, UNHEALTHY_DAYLIGHT, 0, 0});
   WorkingDirectory directory;
   const BinaryRun run =
       run_tarnvale({"-s8,PST", "-d7,PDT", "127.0.0.1"}, BOOT_HERE, directory.path());
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 75);
   EXPECT_EQ(run.err, ".\\CONFIG.SYS: No such file or directory\n");
   EXPECT_EQ(directory_listing(), "");
+}
+
+// With the clock set (the call made to succeed, inside the namespace), a
+// rewrite that fails with a message ends the run with 73, and one that ends
+// in silence with 0.
+TEST(Binary, AFailedRewriteAfterASetClockEndsWith73) {
+  TARNVALE_REQUIRE({"strace"}, false);
+  struct Case {
+    const char* name;
+    bool config;
+    bool backup;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"missing", false, false, 73, ".\\CONFIG.SYS: No such file or directory\n"},
+      {"rewritten", true, false, 0, ""},
+      {"backup in the way", true, true, 0, ""},
+  };
+  ServerThread server(ServerPlan{ServeMode::send, DAYLIGHT, 0, 0}, 3);
+  for (const Case& c : cases) {
+    WorkingDirectory directory;
+    if (c.config) {
+      write_file("CONFIG.SYS", "SET TZ=OLD\r\n");
+    }
+    if (c.backup) {
+      write_file("CONFIG.snt", "earlier\r\n");
+    }
+    RunSettings settings;
+    settings.environment = BOOT_HERE;
+    settings.directory = directory.path();
+    settings.strace = {"-o", "/dev/null", "-e", "inject=clock_settime:retval=0"};
+    const BinaryRun run = run_tarnvale({"-s8,PST", "-d7,PDT", "127.0.0.1"}, settings);
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+  }
 }
 
 // A real full disk: a tmpfs of 16 KiB holding a CONFIG.SYS that fits once.

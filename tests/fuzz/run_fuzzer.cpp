@@ -2,7 +2,8 @@
 // environment and CONFIG.SYS, and a network or clock that may refuse. The
 // clock is set exactly once, exactly when all ten fields scan and the
 // health field is 0, with the model's record, which names the server's
-// second; the exit status follows the rules; the rewrite runs exactly when
+// second; the exit status follows the rules (75 for an unhealthy server;
+// the rewrite here never fails, so never 73); the rewrite runs exactly when
 // the run reaches its last step with a non-empty string for the season;
 // CONFIG.SYS, at the path the boot drive names, ends as the text model
 // rewrites it or unchanged (TZ already the string, no boot drive, a backup
@@ -208,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(utc == seconds, "the clock set to the server's second");
     }
     if (scanned.value[9] != 0) {
+      expected_status = 75;
       expected_out = "Server is not healthy, time not set.";
     } else if (clock_refuses) {
       expected_status = 2;

@@ -104,7 +104,7 @@ TEST_P(UnhealthyServer, LeavesTheClockAloneAndTheReportFollowsOnTheSameLine) {
   platform.network.reply =
       std::string("\n54180 07-03-21 14:05:09 50 0 ") + GetParam() + " 612.2 UTC(NIST) *\n";
   const RunResult result = run_with(platform, {"-s8", "-d7", "-v"});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 75);
   EXPECT_EQ(result.out.rfind("Server is not healthy, time not set.Time message received:\n", 0),
             0U);
   EXPECT_NE(result.out.find("New time is: 3 21-03-2007 07:05:09 7\n"), std::string::npos);
@@ -132,6 +132,7 @@ struct SeasonCase {
   std::vector<const char*> arguments;
   std::string reply;
   const char* tz_written;  // null: CONFIG.SYS left alone
+  int status = 0;
 };
 
 class ChoosesTheSeasonsTzString : public ::testing::TestWithParam<SeasonCase> {};
@@ -142,7 +143,7 @@ TEST_P(ChoosesTheSeasonsTzString, ForTheRewrite) {
   platform.process.environment_entries = {"SYSTEM_INI=."};
   platform.network.reply = GetParam().reply;
   const RunResult result = run_with(platform, GetParam().arguments);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, GetParam().status);
   EXPECT_EQ(result.err, "");
   if (GetParam().tz_written == nullptr) {
     EXPECT_EQ(platform.files.data("CONFIG.SYS"), "SET TZ=OLD\r\n");
@@ -169,9 +170,96 @@ INSTANTIATE_TEST_SUITE_P(
         SeasonCase{"NoDaylightOffsetMeansStandardAllYear", {"-s8,PST"}, DAYLIGHT_REPLY, "PST"},
         SeasonCase{"EqualOffsetsChooseStandard", {"-s8,PST", "-d8,PDT"}, DAYLIGHT_REPLY, "PST"},
         SeasonCase{
-            "UnhealthyServerStillRewrites", {"-s8,PST", "-d7,PDT"}, UNHEALTHY_DAYLIGHT, "PDT"},
+            "UnhealthyServerStillRewrites", {"-s8,PST", "-d7,PDT"}, UNHEALTHY_DAYLIGHT, "PDT", 75},
         SeasonCase{"ChangeDayBeforeTwo", {"-s8,PST", "-d7,PDT"}, CHANGE_DAY_BEFORE_TWO, "PDT"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The status says what the run did: the clock's outcome first (2 refused,
+// 75 the server unhealthy), then 73 for a rewrite that failed with a
+// message; a rewrite that ends in silence changes nothing.
+struct StatusCase {
+  const char* name;
+  const char* reply;
+  int clock_error;
+  std::vector<std::string> environment;
+  void (*arrange)(testing::FakeFiles&);
+  int status;
+  std::string err;
+};
+
+class TheStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(TheStatus, SaysWhatTheRunDid) {
+  const StatusCase& c = GetParam();
+  FakePlatform platform;
+  platform.network.reply = c.reply;
+  platform.clock.result = c.clock_error;
+  platform.process.environment_entries = c.environment;
+  platform.files.put("CONFIG.SYS", "SET TZ=OLD\r\n");
+  c.arrange(platform.files);
+  const RunResult result = run_with(platform, {"-s8,PST", "-d7,PDT"});
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.err, c.err);
+}
+
+const char* const HEALTHY = "\n54180 07-03-21 14:05:09 50 0 0 612.2 UTC(NIST) *\n";
+const char* const UNHEALTHY = "\n54180 07-03-21 14:05:09 50 0 1 612.2 UTC(NIST) *\n";
+const std::vector<std::string> BOOT_HERE = {"SYSTEM_INI=."};
+const std::string REFUSED = "Unable to set the system clock: Operation not permitted\n";
+const std::string MISSING = ".\\CONFIG.SYS: No such file or directory\n";
+
+void nothing(testing::FakeFiles&) {}
+void no_config(testing::FakeFiles& f) {
+  f.names.erase("CONFIG.SYS");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, TheStatus,
+    ::testing::Values(
+        StatusCase{"Rewritten", HEALTHY, 0, BOOT_HERE, nothing, 0, ""},
+        StatusCase{"NoBootDrive", HEALTHY, 0, {}, no_config, 0, ""},
+        StatusCase{"TzAlreadyTheString", HEALTHY, 0, {"TZ=PDT", "SYSTEM_INI=."}, no_config, 0, ""},
+        StatusCase{"ABackupInTheWay", HEALTHY, 0, BOOT_HERE,
+                   [](testing::FakeFiles& f) { f.put("CONFIG.snt", "earlier\r\n"); }, 0, ""},
+        StatusCase{"NoConfigurationFile", HEALTHY, 0, BOOT_HERE, no_config, 73, MISSING},
+        StatusCase{"TheTemporaryNameKept", HEALTHY, 0, BOOT_HERE,
+                   [](testing::FakeFiles& f) { f.put_link("CONFIG.tp1", "elsewhere"); }, 73,
+                   ".\\CONFIG.tp1: File exists\n"},
+        StatusCase{"ChangedDuringTheRewrite", HEALTHY, 0, BOOT_HERE,
+                   [](testing::FakeFiles& f) {
+                     f.intrusions = {{"sync CONFIG.tp1", 1, [](testing::FakeFiles& files) {
+                                        files.write_in_place("CONFIG.SYS", "edited\r\n");
+                                      }}};
+                   },
+                   73, ".\\CONFIG.SYS: Changed during the rewrite\n"},
+        StatusCase{"NoLock", HEALTHY, 0, BOOT_HERE,
+                   [](testing::FakeFiles& f) { f.directory_locks = false; }, 73,
+                   ".\\CONFIG.SYS: No locks available\n"},
+        StatusCase{"TheLastDirectorySyncFails", HEALTHY, 0, BOOT_HERE,
+                   [](testing::FakeFiles& f) {
+                     f.faults = {{"sync_directory", 2, EIO}};
+                   },
+                   73, ".\\CONFIG.SYS: Input/output error\n"},
+        StatusCase{"OnlyARemovalOfTheUndoFails", HEALTHY, 0, BOOT_HERE,
+                   [](testing::FakeFiles& f) {
+                     f.faults = {{"replace", 1, EIO}, {"DosDelete CONFIG.tp1", 1, EROFS}};
+                   },
+                   73, ".\\CONFIG.SYS: Input/output error\n.\\CONFIG.tp1: Read-only file system\n"},
+        StatusCase{"UnhealthyAndRewritten", UNHEALTHY, 0, BOOT_HERE, nothing, 75, ""},
+        StatusCase{"UnhealthyAndTheRewriteFails", UNHEALTHY, 0, BOOT_HERE, no_config, 75, MISSING},
+        StatusCase{"RefusedClockAndRewritten", HEALTHY, EPERM, BOOT_HERE, nothing, 2, REFUSED},
+        StatusCase{"RefusedClockAndTheRewriteFails", HEALTHY, EPERM, BOOT_HERE, no_config, 2,
+                   REFUSED + MISSING}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Run, NoTzStringMeansNoRewriteAndStatusZero) {
+  FakePlatform platform;
+  platform.network.reply = HEALTHY;
+  platform.process.environment_entries = BOOT_HERE;
+  const RunResult result = run_with(platform, {"-s8", "-d7"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(platform.log.starting("open_directory_of").empty());
+}
 
 }  // namespace
 }  // namespace tarnvale

@@ -43,7 +43,7 @@ RewriteOutcome rewrite_outcome(FakePlatform& platform, const char* tz = "PST") {
   platform.process.environment_entries = {"SYSTEM_INI=."};
   MemoryStream err;
   const RewriteOutcome outcome =
-      rewrite_config_tz(platform.files, platform.process, tz, err.file());
+      update_config_tz(platform.files, platform.process, tz, err.file());
   EXPECT_EQ(err.text(), rewrite_text(outcome));
   return outcome;
 }
@@ -904,6 +904,7 @@ TEST_P(TheOutcome, SaysWhatStoppedTheRewrite) {
     EXPECT_EQ(got.subject, expected.subject);
   }
   EXPECT_EQ(rewrite_text(outcome), c.message);
+  EXPECT_EQ(rewrite_failed(outcome), !c.message.empty());
   EXPECT_STREQ(outcome.paths.configuration.text, ".\\CONFIG.SYS");
   EXPECT_STREQ(outcome.paths.temporary.text, ".\\CONFIG.tp1");
   EXPECT_STREQ(outcome.paths.backup.text, ".\\CONFIG.snt");
