@@ -6,7 +6,9 @@ namespace tarnvale {
 
 int check_arguments(int argc, const char* const* argv, std::FILE* out) {
   if (parse_command_line(argc, argv).outcome == CommandLineOutcome::usage) {
-    std::fprintf(out, "tarnvale: TARNVALE_ARGS in %s is not a valid command line\n", argv[0]);
+    std::fprintf(out,
+                 "tarnvale: TARNVALE_ARGS (from a drop-in or %s) is not a valid command line\n",
+                 argv[0]);
     return 1;
   }
   return 0;
