@@ -17,7 +17,8 @@ struct ArgumentsCase {
 
 TEST(CheckArguments, PassesWhatTheProgramRunsWithAndNamesTheSettingsOtherwise) {
   const std::string refused =
-      "tarnvale: TARNVALE_ARGS (from a drop-in or /etc/default/tarnvale) is not a valid command line\n";
+      "tarnvale: TARNVALE_ARGS (from a drop-in or /etc/default/tarnvale) is not a valid command "
+      "line\n";
   const ArgumentsCase cases[] = {
       {{"-s8,PST", "-d7,PDT"}, 0}, {{"-s8"}, 0}, {{"time.example"}, 0}, {{}, 1}, {{"-S8,PST"}, 1},
       {{"-s8", "-x"}, 1},          {{"-"}, 1}};

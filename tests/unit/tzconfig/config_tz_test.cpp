@@ -42,8 +42,7 @@ std::string rewrite_text(const RewriteOutcome& outcome) {
 RewriteOutcome rewrite_outcome(FakePlatform& platform, const char* tz = "PST") {
   platform.process.environment_entries = {"SYSTEM_INI=."};
   MemoryStream err;
-  const RewriteOutcome outcome =
-      update_config_tz(platform.files, platform.process, tz, err.file());
+  const RewriteOutcome outcome = update_config_tz(platform.files, platform.process, tz, err.file());
   EXPECT_EQ(err.text(), rewrite_text(outcome));
   return outcome;
 }
