@@ -4,8 +4,6 @@ namespace tarnvale {
 
 namespace {
 
-constexpr int ADDRESS_FAMILY_INET = 2;
-constexpr int SOCKET_TYPE_STREAM = 1;
 // The number the message carries, whatever the socket layer said: scripts
 // that read the message may look for it.
 constexpr int CONNECT_FAILURE_CODE = 51;
@@ -44,7 +42,8 @@ bool connect_and_receive(Network& network, FileHandle socket, const SocketAddres
 bool exchange(Network& network, const SocketAddress& address, char (&reply)[REPLY_BUFFER_SIZE],
               std::FILE* err) {
   FileHandle socket = NO_FILE;
-  if (network.socket(ADDRESS_FAMILY_INET, SOCKET_TYPE_STREAM, 0, socket) != 0) {
+  if (network.socket(SocketDomain::internet, SocketType::stream, SocketProtocol::of_the_type,
+                     socket) != 0) {
     std::fputs("Socket creation error.\n", err);
     return false;
   }

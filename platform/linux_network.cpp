@@ -13,6 +13,35 @@
 
 namespace tarnvale {
 
+namespace {
+
+// The system's numbers for the platform's kinds, from its own headers.
+int system_domain(SocketDomain domain) {
+  switch (domain) {
+    case SocketDomain::internet:
+      break;
+  }
+  return AF_INET;
+}
+
+int system_type(SocketType type) {
+  switch (type) {
+    case SocketType::stream:
+      break;
+  }
+  return SOCK_STREAM;
+}
+
+int system_protocol(SocketProtocol protocol) {
+  switch (protocol) {
+    case SocketProtocol::of_the_type:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
 // Built on getaddrinfo, the resolver's own IPv4 answer for a stream: its
 // first address, as the host record's first entry would be. Any failure of
 // the lookup is a name that does not resolve.
@@ -51,8 +80,10 @@ void LinuxNetwork::free(void* memory) {
   std::free(memory);
 }
 
-ErrorCode LinuxNetwork::socket(int domain, int type, int protocol, FileHandle& socket) {
-  socket = ::socket(domain, type | SOCK_CLOEXEC, protocol);
+ErrorCode LinuxNetwork::socket(SocketDomain domain, SocketType type, SocketProtocol protocol,
+                               FileHandle& socket) {
+  socket =
+      ::socket(system_domain(domain), system_type(type) | SOCK_CLOEXEC, system_protocol(protocol));
   return result_of(socket);
 }
 

@@ -10,8 +10,9 @@
 
 namespace tarnvale {
 
-// 0 for a call that succeeded, else its errno.
-inline ErrorCode result_of(long call_result) {
+// 0 for a call that succeeded, else its errno. Wide enough for a 64-bit
+// file offset on a 32-bit machine.
+inline ErrorCode result_of(long long call_result) {
   return call_result < 0 ? errno : 0;
 }
 

@@ -27,6 +27,12 @@ struct SocketAddress {
 };
 static_assert(sizeof(SocketAddress) == 16);
 
+// What a socket is, in the platform's own terms: the numbers the system
+// gives these differ between architectures (a stream socket is 2 on MIPS).
+enum class SocketDomain { internet };  // IPv4
+enum class SocketType { stream };
+enum class SocketProtocol { of_the_type };  // the one protocol the type has
+
 // 16-bit host-to-network byte order.
 constexpr std::uint16_t bswap(std::uint16_t value) {
   if constexpr (std::endian::native == std::endian::big) {
@@ -49,9 +55,10 @@ class Network {
   virtual ErrorCode calloc(std::size_t count, std::size_t size, void*& memory) = 0;
   // Releases what calloc gave; null is harmless.
   virtual void free(void* memory) = 0;
-  // A new socket in `socket`, closed by soclose; on failure `socket` is not
-  // valid.
-  virtual ErrorCode socket(int domain, int type, int protocol, FileHandle& socket) = 0;
+  // A new socket of `domain`, `type` and `protocol` in `socket`, closed by
+  // soclose; on failure `socket` is not valid.
+  virtual ErrorCode socket(SocketDomain domain, SocketType type, SocketProtocol protocol,
+                           FileHandle& socket) = 0;
   // From now on neither connect nor recv on `socket` waits longer than
   // `seconds`; a wait that runs out is that call's failure.
   virtual ErrorCode set_socket_timeouts(FileHandle socket, int seconds) = 0;

@@ -17,22 +17,32 @@ namespace plain_bytes_detail {
 
 inline constexpr std::size_t HALF = 16;
 using Bytes = unsigned char __attribute__((vector_size(HALF)));
-using Lanes = std::uint64_t __attribute__((vector_size(HALF)));
 
-// 0xff for each byte at or below Ctrl-Z, 0 for every other, as two words.
-inline Lanes stopping(Bytes bytes) {
+// The flags of 16 bytes as two words. The vectors stay inside the functions,
+// passed by reference: a vector by value has no fixed ABI on every machine
+// (i386 without SSE).
+struct Flags {
+  std::uint64_t word[2];
+};
+
+// 0xff for each byte at or below Ctrl-Z, 0 for every other.
+inline Flags stopping(const Bytes& bytes) {
   const Bytes flags = bytes <= Bytes{} + CTRL_Z_BYTE;
-  Lanes lanes;
-  std::memcpy(&lanes, &flags, HALF);
-  return lanes;
+  Flags words;
+  std::memcpy(words.word, &flags, HALF);
+  return words;
 }
 
-// The place of the first flagged byte of `lanes`, which flag one.
-inline std::size_t first_flagged(Lanes lanes) {
+inline bool any(const Flags& flags) {
+  return (flags.word[0] | flags.word[1]) != 0;
+}
+
+// The place of the first flagged byte of `flags`, which flag one.
+inline std::size_t first_flagged(const Flags& flags) {
   constexpr std::size_t LANE = sizeof(std::uint64_t);
   constexpr int BITS_PER_BYTE = 8;
-  const bool in_first = lanes[0] != 0;
-  const std::uint64_t word = in_first ? lanes[0] : lanes[1];
+  const bool in_first = flags.word[0] != 0;
+  const std::uint64_t word = in_first ? flags.word[0] : flags.word[1];
   const int bit =
       std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word);
   return (in_first ? 0 : LANE) + static_cast<std::size_t>(bit / BITS_PER_BYTE);
@@ -53,8 +63,8 @@ inline std::size_t first_flagged(Lanes lanes) {
 inline std::size_t move_plain_bytes(const char* from, std::size_t available, char* to,
                                     std::size_t room, std::size_t most) {
   using plain_bytes_detail::Bytes;
+  using plain_bytes_detail::Flags;
   using plain_bytes_detail::HALF;
-  using plain_bytes_detail::Lanes;
   constexpr std::size_t STEP = 2 * HALF;
   const std::size_t reach = available < room ? available : room;
   std::size_t moved = 0;
@@ -66,10 +76,10 @@ inline std::size_t move_plain_bytes(const char* from, std::size_t available, cha
     std::memcpy(to + moved, &low, HALF);
     std::memcpy(to + moved + HALF, &high, HALF);
     // A byte at or below Ctrl-Z in either half leaves one in their least.
-    const Lanes either = plain_bytes_detail::stopping(low < high ? low : high);
-    if ((either[0] | either[1]) != 0) {
-      const Lanes in_low = plain_bytes_detail::stopping(low);
-      moved += (in_low[0] | in_low[1]) != 0
+    const Bytes least = low < high ? low : high;
+    if (plain_bytes_detail::any(plain_bytes_detail::stopping(least))) {
+      const Flags in_low = plain_bytes_detail::stopping(low);
+      moved += plain_bytes_detail::any(in_low)
                    ? plain_bytes_detail::first_flagged(in_low)
                    : HALF + plain_bytes_detail::first_flagged(plain_bytes_detail::stopping(high));
       return moved < most ? moved : most;

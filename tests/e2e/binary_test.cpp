@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,35 @@ INSTANTIATE_TEST_SUITE_P(
                                    report(HUGE_MJD, STANDARD, "5 23-12-1994 06:28:16 0"),
                                    REFUSED_CLOCK}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The second the kernel is handed, read where the kernel sees it (the
+// argument of clock_settime, or clock_settime64 on a 32-bit machine): the
+// reply's own, past 2038 and at the wrap to 2106 too, on every architecture.
+TEST(Binary, TheKernelIsGivenTheRepliesSecondPast2038AndAtTheWrap) {
+  TARNVALE_REQUIRE({"strace"}, false);
+  const struct {
+    const char* reply;
+    const char* second;
+  } cases[] = {
+      {"\n66320 40-06-15 12:00:00 00 0 0 0.0 UTC(NIST) *\n", "2223374400"},  // 2040-06-15 12:00
+      {"\n40586 69-12-31 12:00:00 00 0 0 0.0 UTC(NIST) *\n", "4294924096"},  // wraps to 2106
+  };
+  for (const auto& c : cases) {
+    ServerThread server(sends(c.reply));
+    WorkingDirectory directory;
+    RunSettings settings;
+    settings.directory = directory.path();
+    settings.strace = {"-o", "trace", "-e", "trace=clock_settime,clock_settime64"};
+    const BinaryRun run = run_tarnvale({"-s0", "127.0.0.1"}, settings);
+    EXPECT_EQ(run.status, 2) << c.second;
+    std::ifstream trace("trace");
+    std::stringstream text;
+    text << trace.rdbuf();
+    EXPECT_NE(text.str().find(std::string("{tv_sec=") + c.second + ", tv_nsec=0}"),
+              std::string::npos)
+        << text.str();
+  }
+}
 
 TEST(Binary, NoArgumentsPrintTheUsageTextWithStatusZero) {
   const BinaryRun run = run_tarnvale({});

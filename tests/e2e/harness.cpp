@@ -100,6 +100,27 @@ pid_t spawn(std::vector<std::string> argv, int out, int err) {
   return child;
 }
 
+// The emulator a cross build runs its programs through, word by word.
+std::vector<std::string> emulator_words() {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : std::string(TARNVALE_EMULATOR)) {
+    if (c == '|') {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) {
+    words.push_back(word);
+  }
+  if (!words.empty() && words[0].find('/') == std::string::npos) {
+    words[0] = find_program(words[0]);
+  }
+  return words;
+}
+
 }  // namespace
 
 StartedRun start_tarnvale(const std::vector<std::string>& arguments, const RunSettings& settings) {
@@ -111,6 +132,8 @@ StartedRun start_tarnvale(const std::vector<std::string>& arguments, const RunSe
     argv_texts.insert(argv_texts.end(), {find_program("strace"), "-f", "-qq"});
     argv_texts.insert(argv_texts.end(), settings.strace.begin(), settings.strace.end());
   }
+  const std::vector<std::string> emulator = emulator_words();
+  argv_texts.insert(argv_texts.end(), emulator.begin(), emulator.end());
   argv_texts.push_back(TARNVALE_BINARY);
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env_texts =
@@ -198,6 +221,10 @@ ServerThread::~ServerThread() {
     thread_.join();
     ::close(listener_);
   }
+}
+
+bool under_emulator() {
+  return TARNVALE_EMULATED != 0;
 }
 
 bool everything_required() {

@@ -81,6 +81,9 @@ class ServerThread {
 // CI (TARNVALE_REQUIRE_ALL=1) a missing tool fails the test instead.
 std::string missing_tool(const std::vector<std::string>& programs, bool needs_fuse);
 bool everything_required();
+// Whether the program runs under qemu-user, where strace also counts the
+// emulator's own calls.
+bool under_emulator();
 
 // A fresh FAT image of `mebibytes` mounted through FUSE (fusefat) in the
 // working directory while it lives.

@@ -117,6 +117,13 @@ std::vector<Step> rewrite_steps(const std::string& directory) {
   return steps;
 }
 
+// Tests that take their steps from the program's own calls under strace run
+// natively only: under qemu-user strace counts the emulator's calls too.
+#define TARNVALE_NATIVE_ONLY()                                            \
+  if (under_emulator()) {                                                 \
+    GTEST_SKIP() << "counts the program's own calls: runs natively only"; \
+  }
+
 std::vector<std::string> inject(const Step& step, const char* signal) {
   return {"-o", "/dev/null", "-e",
           "inject=" + step.call + ":signal=" + signal + ":when=" + std::to_string(step.occurrence)};
@@ -188,6 +195,7 @@ int kill_at_every_step(const std::string& directory, bool hard_links,
 
 TEST(RewriteSafety, AKillAtAnyStepLeavesTheFileWholeAndOneMoreRunCompletesIt) {
   TARNVALE_REQUIRE({"strace"}, false);
+  TARNVALE_NATIVE_ONLY();
   WorkingDirectory directory;
   kill_at_every_step(directory.path() + "/boot", true, [&] {
     run_program({"rm", "-rf", directory.path() + "/boot"});
@@ -551,6 +559,7 @@ TEST(RewriteSafety, OnFatTheBackupIsACopyAndTheRewriteSucceeds) {
 
 TEST(RewriteSafety, OnFatAKillAtAnyStepLeavesTheFileWhole) {
   TARNVALE_REQUIRE(std::vector<std::string>({"mkfs.vfat", "fusefat", "strace"}), true);
+  TARNVALE_NATIVE_ONLY();
   WorkingDirectory directory;
   std::unique_ptr<FatMount> fat;
   const int complete_copies = kill_at_every_step(directory.path() + "/fat", false, [&] {
@@ -569,6 +578,7 @@ TEST(RewriteSafety, OnFatAKillAtAnyStepLeavesTheFileWhole) {
 // the data is never lost.
 TEST(RewriteSafety, AFailedLookAtAnyCallNeverLosesDataReachedThroughTheTemporaryName) {
   TARNVALE_REQUIRE({"strace"}, false);
+  TARNVALE_NATIVE_ONLY();
   WorkingDirectory directory;
   const std::string boot = directory.path() + "/boot";
   const auto fresh = [&] {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -120,6 +121,25 @@ TEST(Binary, AMissingConfigurationFileIsOneMessageAndTheUnhealthyStatusStands) {
   EXPECT_EQ(directory_listing(), "");
 }
 
+// A CONFIG.SYS dated after 2038 is read like any other, on a 32-bit machine
+// too (a 32-bit status call refuses it with "Value too large for defined
+// data type"); its backup keeps that time.
+TEST(Binary, AConfigurationFileDatedPast2038IsRewritten) {
+  ServerThread server(ServerPlan{ServeMode::send, DAYLIGHT, 0, 0});
+  WorkingDirectory directory;
+  write_file("CONFIG.SYS", "SET TZ=OLD\r\n");
+  constexpr time_t IN_2040 = 2223374400;  // 2040-06-15 12:00:00 UTC
+  const struct timespec times[] = {{IN_2040, 0}, {IN_2040, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "CONFIG.SYS", times, 0), 0);
+  const BinaryRun run =
+      run_tarnvale({"-s8,PST", "-d7,PDT", "127.0.0.1"}, BOOT_HERE, directory.path());
+  EXPECT_EQ(run.err, REFUSED_CLOCK);
+  EXPECT_EQ(read_file("CONFIG.SYS"), "SET TZ=PDT\r\n");
+  struct stat backup {};
+  ASSERT_EQ(::stat("CONFIG.snt", &backup), 0);
+  EXPECT_EQ(backup.st_mtim.tv_sec, IN_2040);
+}
+
 // With the clock set (the call made to succeed, inside the namespace), a
 // rewrite that fails with a message ends the run with 73, and one that ends
 // in silence with 0.
@@ -149,7 +169,7 @@ TEST(Binary, AFailedRewriteAfterASetClockEndsWith73) {
     RunSettings settings;
     settings.environment = BOOT_HERE;
     settings.directory = directory.path();
-    settings.strace = {"-o", "/dev/null", "-e", "inject=clock_settime:retval=0"};
+    settings.strace = {"-o", "/dev/null", "-e", "inject=clock_settime,clock_settime64:retval=0"};
     const BinaryRun run = run_tarnvale({"-s8,PST", "-d7,PDT", "127.0.0.1"}, settings);
     EXPECT_EQ(run.status, c.status) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;

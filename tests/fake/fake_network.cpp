@@ -39,9 +39,11 @@ void FakeNetwork::free(void* memory) {
   std::free(memory);
 }
 
-ErrorCode FakeNetwork::socket(int domain, int type, int protocol, FileHandle& socket) {
-  log_.add("socket " + std::to_string(domain) + " " + std::to_string(type) + " " +
-           std::to_string(protocol));
+ErrorCode FakeNetwork::socket(SocketDomain domain, SocketType type, SocketProtocol protocol,
+                              FileHandle& socket) {
+  const bool internet_stream = domain == SocketDomain::internet && type == SocketType::stream &&
+                               protocol == SocketProtocol::of_the_type;
+  log_.add(internet_stream ? "socket internet stream of_the_type" : "socket of another kind");
   socket = FAKE_SOCKET;
   return socket_error;
 }

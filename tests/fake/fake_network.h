@@ -28,7 +28,8 @@ class FakeNetwork final : public Network {
   ErrorCode sock_init() override;
   ErrorCode calloc(std::size_t count, std::size_t size, void*& memory) override;
   void free(void* memory) override;
-  ErrorCode socket(int domain, int type, int protocol, FileHandle& socket) override;
+  ErrorCode socket(SocketDomain domain, SocketType type, SocketProtocol protocol,
+                   FileHandle& socket) override;
   ErrorCode set_socket_timeouts(FileHandle socket, int seconds) override;
   ErrorCode connect(FileHandle socket, const SocketAddress& address) override;
   ErrorCode recv(FileHandle socket, char* buffer, std::size_t length, int flags,

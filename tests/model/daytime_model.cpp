@@ -138,7 +138,10 @@ std::int16_t offset_in_force(std::int32_t code, std::uint32_t seconds, std::int1
 }
 
 LocalTime local_time(std::uint32_t seconds, std::int16_t offset) {
-  const auto local = static_cast<std::time_t>(less_minutes(seconds, offset));
+  // Widened through 64 bits, never wrapped: a second past 2038 stays after it.
+  const std::int64_t wide = less_minutes(seconds, offset);
+  const auto local = static_cast<std::time_t>(wide);
+  static_assert(sizeof(std::time_t) >= sizeof(std::int64_t));
   std::tm broken{};
   gmtime_r(&local, &broken);
   return {broken.tm_hour,    broken.tm_min,         broken.tm_sec, broken.tm_mday,

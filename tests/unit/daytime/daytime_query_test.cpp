@@ -49,10 +49,10 @@ TEST(DaytimeQuery, ReceivesOneReplyFromPort13OfTheFirstAddress) {
   EXPECT_EQ(network.connected_to.zero, (std::array<std::uint8_t, 8>{}));
   EXPECT_EQ(network.recv_length, 1023U);
   EXPECT_EQ(network.socket_timeout, SERVER_WAIT_SECONDS);
-  EXPECT_EQ(log.calls,
-            (std::vector<std::string>{"gethostbyname time.example", "sock_init", "calloc",
-                                      "socket 2 1 0", "set_socket_timeouts 7 30", "connect 7",
-                                      "recv 7 0", "soclose 7", "free"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"gethostbyname time.example", "sock_init",
+                                                 "calloc", "socket internet stream of_the_type",
+                                                 "set_socket_timeouts 7 30", "connect 7",
+                                                 "recv 7 0", "soclose 7", "free"}));
 }
 
 TEST(DaytimeQuery, KeepsOnlyWhatFitsBeforeTheTerminatingZero) {

@@ -1,0 +1,5 @@
+# armhf, under qemu-user.
+set(TARNVALE_PROCESSOR arm)
+set(TARNVALE_TRIPLET arm-linux-gnueabihf)
+set(TARNVALE_QEMU qemu-arm-static)
+include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
