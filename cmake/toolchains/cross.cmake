@@ -5,8 +5,11 @@
 # beside it, which name the target.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${TARNVALE_PROCESSOR})
-set(CMAKE_C_COMPILER ${TARNVALE_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${TARNVALE_TRIPLET}-g++)
+# GCC unless a compiler is named (Clang, with --target).
+if(NOT CMAKE_C_COMPILER)
+  set(CMAKE_C_COMPILER ${TARNVALE_TRIPLET}-gcc)
+  set(CMAKE_CXX_COMPILER ${TARNVALE_TRIPLET}-g++)
+endif()
 set(tarnvale_sysroot /usr/${TARNVALE_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH ${tarnvale_sysroot})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
