@@ -31,7 +31,7 @@ ClockStep set_clock_if_healthy(SystemClock& clock, const DaytimeReply& reply,
   }
   const ErrorCode error = apply_clock_setting(clock, setting);
   if (error != 0) {
-    write_error_line(err, "Unable to set the system clock", error_text(error));
+    report_file_error(err, "Unable to set the system clock", error_text(error));
     return ClockStep::refused;
   }
   return ClockStep::set;

@@ -4,7 +4,7 @@
 
 namespace tarnvale {
 
-void write_error_line(std::FILE* stream, const char* name, const char* text) {
+void report_file_error(std::FILE* stream, const char* name, const char* text) {
   if (name[0] != '\0') {
     std::fwrite(name, 1, text_length(name), stream);
     std::fwrite(": ", 1, 2, stream);

@@ -5,7 +5,8 @@
 
 namespace tarnvale {
 
-// "<name>: <text>\n" to `stream`, or "<text>\n" for an empty name.
-void write_error_line(std::FILE* stream, const char* name, const char* text);
+// "<name>: <text>\n" to `stream`, or "<text>\n" for an empty name: the one
+// writer of a failure's line, the rewrite's file errors and the clock's.
+void report_file_error(std::FILE* stream, const char* name, const char* text);
 
 }  // namespace tarnvale

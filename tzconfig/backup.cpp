@@ -1,6 +1,6 @@
 #include "tzconfig/backup.h"
 
-#include "tzconfig/block_io.h"
+#include "dostext/block_io.h"
 #include "tzconfig/finish_copy.h"
 
 namespace tarnvale {
@@ -20,7 +20,7 @@ CopyResult copy_original(const Rewrite& rewrite, FileHandle to) {
 // into that name would replace one made meanwhile. A kill in mid-copy, or
 // before its time is set, leaves a backup that blocks later rewrites like
 // any other; a complete one is taken over by the next run.
-Stop copy_backup(Rewrite& rewrite) {
+Stop copy_backup(const Rewrite& rewrite, MadeName& made) {
   FileHandle copy = NO_FILE;
   const ErrorCode created =
       rewrite.files.create_exclusive(rewrite.directory, rewrite.names.backup, copy);
@@ -30,7 +30,7 @@ Stop copy_backup(Rewrite& rewrite) {
   if (created != 0) {
     return failed(Subject::backup, created);
   }
-  if (const Stop stop = note_new_copy(rewrite, copy, Subject::backup); stopped(stop)) {
+  if (const Stop stop = note_new_copy(rewrite, copy, made, Subject::backup); stopped(stop)) {
     return stop;
   }
   return finish_copy(rewrite, copy, copy_original(rewrite, copy), Subject::backup,
@@ -103,10 +103,8 @@ ExistingBackup existing_backup(const Rewrite& rewrite) {
   if (same_file(config, backup)) {
     return {Found::second_name, GO_ON, backup};
   }
-  const FileStatus& original = rewrite.opened;
-  if (backup.type != FileType::regular || backup.size != original.size ||
-      backup.modified_seconds != original.modified_seconds ||
-      backup.modified_nanoseconds != original.modified_nanoseconds) {
+  // A complete copy carries the original's size and time, as cp -p gives it.
+  if (backup.type != FileType::regular || !same_data_as(backup, rewrite.opened)) {
     return {Found::another};
   }
   FileHandle file = NO_FILE;
@@ -120,11 +118,11 @@ ExistingBackup existing_backup(const Rewrite& rewrite) {
 }
 
 // What a killed run left is taken over; anything else stays.
-Stop take_over(Rewrite& rewrite) {
+Stop take_over(const Rewrite& rewrite, MadeName& made) {
   const ExistingBackup existing = existing_backup(rewrite);
   switch (existing.found) {
     case Found::second_name:
-      note_made(rewrite.made.backup, existing.named);
+      note_made(made, existing.named);
       return GO_ON;
     case Found::complete_copy:
       return GO_ON;  // never this run's to remove
@@ -139,31 +137,31 @@ Stop take_over(Rewrite& rewrite) {
 // Notes what the link made: the open file, or a link or another program's
 // file where CONFIG.SYS's name stood for one. A failed look leaves the
 // backup, unseen, to the next run's recovery test.
-Stop note_link(Rewrite& rewrite) {
+Stop note_link(const Rewrite& rewrite, MadeName& made) {
   FileStatus linked;
   if (const ErrorCode error =
           rewrite.files.status_of_name(rewrite.directory, rewrite.names.backup, linked)) {
     return failed(Subject::backup, error);
   }
-  note_made(rewrite.made.backup, linked);
+  note_made(made, linked);
   return GO_ON;
 }
 
 }  // namespace
 
-Stop make_backup(Rewrite& rewrite) {
+Stop make_backup(const Rewrite& rewrite, MadeName& made) {
   const ErrorCode error =
       rewrite.files.link(rewrite.directory, rewrite.names.configuration, rewrite.names.backup);
   if (error == 0) {
-    return note_link(rewrite);
+    return note_link(rewrite, made);
   }
   if (error == NO_HARD_LINKS) {
-    return copy_backup(rewrite);
+    return copy_backup(rewrite, made);
   }
   if (error != NAME_EXISTS) {
     return failed(Subject::backup, error);
   }
-  return take_over(rewrite);
+  return take_over(rewrite, made);
 }
 
 }  // namespace tarnvale

@@ -10,7 +10,9 @@ namespace tarnvale {
 // Gives the open CONFIG.SYS the backup name as well. An existing backup is
 // never replaced: unless it is what a killed run left, the rewrite is
 // refused in silence, and the file is left alone until the backup is
-// removed.
-Stop make_backup(Rewrite& rewrite);
+// removed. `made` notes the backup as the run's own: one it made, or a
+// second name of CONFIG.SYS it took over, but never a complete copy it
+// found.
+Stop make_backup(const Rewrite& rewrite, MadeName& made);
 
 }  // namespace tarnvale

@@ -90,14 +90,14 @@ Stop open_config(Rewrite& rewrite) {
 
 // The steps on the open CONFIG.SYS, to the first that stops; the last sync
 // puts the rename on disk.
-Stop rewrite_open_config(Rewrite& rewrite, const char* tz) {
+Stop rewrite_open_config(const Rewrite& rewrite, MadeNames& made, const char* tz) {
   if (const Stop stop = clear_temporary_name(rewrite); stopped(stop)) {
     return stop;
   }
-  if (const Stop stop = write_new_copy(rewrite, tz); stopped(stop)) {
+  if (const Stop stop = write_new_copy(rewrite, made.temporary, tz); stopped(stop)) {
     return stop;
   }
-  if (const Stop stop = make_backup(rewrite); stopped(stop)) {
+  if (const Stop stop = make_backup(rewrite, made.backup); stopped(stop)) {
     return stop;
   }
   if (const Stop stop = sync_names(rewrite); stopped(stop)) {
@@ -106,7 +106,7 @@ Stop rewrite_open_config(Rewrite& rewrite, const char* tz) {
   if (const Stop stop = unchanged_since_open(rewrite); stopped(stop)) {
     return stop;
   }
-  if (const Stop stop = install_copy(rewrite); stopped(stop)) {
+  if (const Stop stop = install_copy(rewrite, made); stopped(stop)) {
     return stop;
   }
   return sync_names(rewrite);
@@ -114,14 +114,14 @@ Stop rewrite_open_config(Rewrite& rewrite, const char* tz) {
 
 // Takes away what this run made, and only that. The backup goes first, so
 // that a crash in between leaves nothing that blocks the next run.
-void undo(const Rewrite& rewrite, RewriteOutcome& outcome) {
+void undo(const Rewrite& rewrite, const MadeNames& made, RewriteOutcome& outcome) {
   Files& files = rewrite.files;
-  if (const ErrorCode error = remove_if_still_made(files, rewrite.directory, rewrite.names.backup,
-                                                   rewrite.made.backup)) {
+  if (const ErrorCode error =
+          remove_if_still_made(files, rewrite.directory, rewrite.names.backup, made.backup)) {
     outcome.backup_removal = failed(Subject::backup, error);
   }
-  if (const ErrorCode error = remove_if_still_made(
-          files, rewrite.directory, rewrite.names.temporary, rewrite.made.temporary)) {
+  if (const ErrorCode error =
+          remove_if_still_made(files, rewrite.directory, rewrite.names.temporary, made.temporary)) {
     outcome.temporary_removal = failed(Subject::temporary, error);
   }
 }
@@ -133,8 +133,9 @@ void rewrite_in(Rewrite& rewrite, const char* tz, RewriteOutcome& outcome) {
   if (stopped(outcome.stop)) {
     return;
   }
-  outcome.stop = rewrite_open_config(rewrite, tz);
-  undo(rewrite, outcome);
+  MadeNames made;
+  outcome.stop = rewrite_open_config(rewrite, made, tz);
+  undo(rewrite, made, outcome);
   (void)rewrite.files.close(rewrite.config);
 }
 
@@ -155,7 +156,7 @@ void rewrite_paths(Files& files, Process& process, const char* tz, std::FILE* er
     outcome.stop = failed(Subject::configuration, error);
     report_rewrite(err, outcome);
   } else {
-    Rewrite rewrite{files, outcome.paths, names_of(outcome.paths), directory};
+    Rewrite rewrite{files, names_of(outcome.paths), directory};
     (void)process.hold_signals();
     rewrite_in(rewrite, tz, outcome);
     report_rewrite(err, outcome);

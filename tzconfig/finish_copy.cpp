@@ -75,13 +75,13 @@ Stop read_as_opened(const Rewrite& rewrite, const CopyResult& written) {
 
 }  // namespace
 
-Stop note_new_copy(Rewrite& rewrite, FileHandle file, Subject copy) {
+Stop note_new_copy(const Rewrite& rewrite, FileHandle file, MadeName& made, Subject copy) {
   FileStatus created;
   if (const ErrorCode error = rewrite.files.status_of_file(file, created)) {
     (void)rewrite.files.close(file);
     return failed(copy, error);
   }
-  note_made(copy == Subject::backup ? rewrite.made.backup : rewrite.made.temporary, created);
+  note_made(made, created);
   return GO_ON;
 }
 

@@ -9,9 +9,8 @@ Stop sync_names(const Rewrite& rewrite) {
   return GO_ON;
 }
 
-// The change time and the link count are not compared: the backup's link
-// changes them. The instant between the last look and the rename stays
-// open: no look can close it unless the other program takes the same lock.
+// The instant between the last look and the rename stays open: no look can
+// close it unless the other program takes the same lock.
 Stop unchanged_since_open(const Rewrite& rewrite) {
   Files& files = rewrite.files;
   const char* config = rewrite.names.configuration;
@@ -23,18 +22,16 @@ Stop unchanged_since_open(const Rewrite& rewrite) {
                          files.status_of_target(rewrite.directory, config, target) == 0 &&
                          same_file(target, rewrite.opened) &&
                          files.status_of_file(rewrite.config, open) == 0 &&
-                         open.size == rewrite.opened.size &&
-                         open.modified_seconds == rewrite.opened.modified_seconds &&
-                         open.modified_nanoseconds == rewrite.opened.modified_nanoseconds;
+                         same_data_as(open, rewrite.opened);
   return unchanged ? GO_ON : refused(Refusal::changed_during_rewrite);
 }
 
-Stop install_copy(Rewrite& rewrite) {
+Stop install_copy(const Rewrite& rewrite, MadeNames& made) {
   if (const ErrorCode error = rewrite.files.replace(rewrite.directory, rewrite.names.temporary,
                                                     rewrite.names.configuration)) {
     return failed(Subject::configuration, error);
   }
-  note_installed(rewrite.made);
+  note_installed(made);
   return GO_ON;
 }
 

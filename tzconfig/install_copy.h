@@ -17,6 +17,6 @@ Stop unchanged_since_open(const Rewrite& rewrite);
 
 // The copy takes the configuration file's name in one step; the backup
 // stays, and neither is this run's to remove any more.
-Stop install_copy(Rewrite& rewrite);
+Stop install_copy(const Rewrite& rewrite, MadeNames& made);
 
 }  // namespace tarnvale

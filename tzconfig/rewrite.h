@@ -1,7 +1,8 @@
-// The record every step of one rewrite of CONFIG.SYS shares: the directory
-// all its files are named in, what the original was at the open, and what
-// this run made that a failure must take away again. Every step runs
-// under the directory's lock: no other run of ours is between its steps.
+// What every step of one rewrite of CONFIG.SYS reads: the directory all its
+// files are named in and what the original was at the open, and the one
+// test of whether a file is still what was seen. What the run made is the
+// other record, in made_names.h. Every step runs under the directory's
+// lock: no other run of ours is between its steps.
 #pragma once
 
 #include "platform/files.h"
@@ -17,19 +18,31 @@ struct RewriteNames {
   const char* backup;
 };
 
+// Written once, at the open; the steps only read it.
 struct Rewrite {
   Files& files;
-  const RewritePaths& paths;
   RewriteNames names;
   FileHandle directory;         // the boot drive's directory, open and locked for the whole run
   FileHandle config = NO_FILE;  // open for reading until the rename is done
   FileStatus opened{};          // the open configuration file, at the open
   FileStatus named{};           // the name CONFIG.SYS itself, at the open
-  MadeNames made{};             // what a failure must take away again
 };
 
+// Identity: the same file, by device and inode.
 constexpr bool same_file(const FileStatus& a, const FileStatus& b) {
   return a.device == b.device && a.inode == b.inode;
+}
+
+// Whether the status `now` still tells the data `seen` told, as far as a
+// status can, identity apart (same_file): the size, which a save of another
+// length moves, and the modification time to the nanosecond, which a save
+// in place of the same length moves (a file system of coarser times hides
+// one within its grain: FAT's 2 seconds). Not compared: the change time and
+// the link count, which the backup's link moves, and owner and bits, which
+// are no part of the data.
+constexpr bool same_data_as(const FileStatus& now, const FileStatus& seen) {
+  return now.size == seen.size && now.modified_seconds == seen.modified_seconds &&
+         now.modified_nanoseconds == seen.modified_nanoseconds;
 }
 
 }  // namespace tarnvale

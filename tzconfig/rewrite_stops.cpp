@@ -55,8 +55,4 @@ bool rewrite_failed(const RewriteOutcome& outcome) {
   return said(outcome.stop) || said(outcome.backup_removal) || said(outcome.temporary_removal);
 }
 
-void report_file_error(std::FILE* err, const char* name, const char* text) {
-  write_error_line(err, name, text);
-}
-
 }  // namespace tarnvale

@@ -67,7 +67,4 @@ void report_rewrite(std::FILE* err, const RewriteOutcome& outcome);
 // in a way the administrator must see.
 bool rewrite_failed(const RewriteOutcome& outcome);
 
-// "<name>: <text>\n", or "<text>\n" for an empty name.
-void report_file_error(std::FILE* err, const char* name, const char* text);
-
 }  // namespace tarnvale

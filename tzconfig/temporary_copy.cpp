@@ -1,7 +1,7 @@
 #include "tzconfig/temporary_copy.h"
 
+#include "dostext/text_copy.h"
 #include "tzconfig/finish_copy.h"
-#include "tzconfig/text_copy.h"
 
 namespace tarnvale {
 
@@ -40,14 +40,14 @@ Stop clear_temporary_name(const Rewrite& rewrite) {
   return GO_ON;
 }
 
-Stop write_new_copy(Rewrite& rewrite, const char* tz) {
+Stop write_new_copy(const Rewrite& rewrite, MadeName& made, const char* tz) {
   Files& files = rewrite.files;
   FileHandle copy = NO_FILE;
   if (const ErrorCode error =
           files.create_exclusive(rewrite.directory, rewrite.names.temporary, copy)) {
     return failed(Subject::temporary, error);
   }
-  if (const Stop stop = note_new_copy(rewrite, copy, Subject::temporary); stopped(stop)) {
+  if (const Stop stop = note_new_copy(rewrite, copy, made, Subject::temporary); stopped(stop)) {
     return stop;
   }
   return finish_copy(rewrite, copy, copy_replacing_tz(files, rewrite.config, copy, tz),

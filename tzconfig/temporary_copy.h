@@ -15,6 +15,6 @@ Stop clear_temporary_name(const Rewrite& rewrite);
 
 // The copy of the open CONFIG.SYS with its SET TZ= lines reading `tz`,
 // created under the temporary name and finished.
-Stop write_new_copy(Rewrite& rewrite, const char* tz);
+Stop write_new_copy(const Rewrite& rewrite, MadeName& made, const char* tz);
 
 }  // namespace tarnvale

@@ -130,11 +130,56 @@ void FakeFiles::write_in_place(const std::string& path, const std::string& data)
   FakeFile& file = *names.at(path);
   file.data = data;
   file.durable = data;
-  file.modified = file.durable_modified = ++clock_;
+  stamp(file);
+  file.durable_modified = file.modified;
+  file.durable_modified_nanoseconds = file.modified_nanoseconds;
 }
 
 void FakeFiles::save_by_rename(const std::string& path, const std::string& data) {
   put(path, data, names.at(path)->permissions);
+}
+
+void FakeFiles::save(const std::string& path, const std::string& data, SaveKind kind) {
+  const FakeFile before = *names.at(path);
+  switch (kind) {
+    case SaveKind::new_time:
+      write_in_place(path, data);
+      return;
+    case SaveKind::new_inode:
+      save_by_rename(path, data);
+      break;
+    case SaveKind::time_kept:
+      write_in_place(path, data);
+      break;
+    case SaveKind::same_second: {
+      write_in_place(path, data);
+      FakeFile& file = *names.at(path);
+      constexpr std::int64_t NANOSECONDS = 1000000000;
+      file.modified = before.modified;
+      file.modified_nanoseconds = (before.modified_nanoseconds + 1) % NANOSECONDS;
+      file.durable_modified = file.modified;
+      file.durable_modified_nanoseconds = file.modified_nanoseconds;
+      return;
+    }
+  }
+  FakeFile& file = *names.at(path);
+  file.modified = file.durable_modified = before.modified;
+  file.modified_nanoseconds = file.durable_modified_nanoseconds = before.modified_nanoseconds;
+  file.owner = before.owner;
+  file.group = before.group;
+}
+
+std::int64_t FakeFiles::in_grain(std::int64_t nanoseconds) const {
+  return nanoseconds - nanoseconds % time_grain;
+}
+
+void FakeFiles::stamp(FakeFile& file) {
+  constexpr std::int64_t NANOSECONDS = 1000000000;
+  constexpr std::int64_t TICK = NANOSECONDS + 1234567;
+  clock_ += TICK;
+  const std::int64_t time = in_grain(clock_);
+  file.modified = time / NANOSECONDS;
+  file.modified_nanoseconds = time % NANOSECONDS;
 }
 
 std::string FakeFiles::data(const std::string& path) const {
@@ -267,7 +312,9 @@ std::shared_ptr<FakeFile> FakeFiles::make_file(FileType type) {
   auto file = std::make_shared<FakeFile>();
   file->type = type;
   file->inode = next_inode_++;
-  file->modified = file->durable_modified = ++clock_;
+  stamp(*file);
+  file->durable_modified = file->modified;
+  file->durable_modified_nanoseconds = file->modified_nanoseconds;
   return file;
 }
 
@@ -502,8 +549,7 @@ ErrorCode FakeFiles::write(FileHandle file, const char* data, std::size_t length
     return EBADF;
   }
   open->file->data.append(data, length);
-  open->file->modified = ++clock_;
-  open->file->modified_nanoseconds = 0;
+  stamp(*open->file);
   write_lengths.push_back(length);
   return 0;
 }
@@ -551,8 +597,10 @@ ErrorCode FakeFiles::set_modified_time(FileHandle file, std::int64_t seconds,
   if (file_times_ignored) {
     return 0;
   }
-  open->file->modified = seconds;
-  open->file->modified_nanoseconds = nanoseconds;
+  constexpr std::int64_t NANOSECONDS = 1000000000;
+  const std::int64_t time = in_grain(seconds * NANOSECONDS + nanoseconds);
+  open->file->modified = time / NANOSECONDS;
+  open->file->modified_nanoseconds = time % NANOSECONDS;
   return 0;
 }
 

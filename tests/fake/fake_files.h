@@ -43,6 +43,13 @@ struct Intrusion {
   std::function<void(FakeFiles&)> act;
 };
 
+// How another program saves a file, each seen by one field of a status
+// alone: the same size with a new time; a new size with the time kept (as
+// `touch -r` leaves it); the same size in the same second with other
+// nanoseconds; and a new file (a new inode) of the same size and time
+// renamed over the name.
+enum class SaveKind { new_time, time_kept, same_second, new_inode };
+
 struct FakeFile {
   FileType type = FileType::regular;
   std::string data;     // a symbolic link's target, for links
@@ -51,7 +58,9 @@ struct FakeFile {
   unsigned owner = 0;
   unsigned group = 0;
   std::uint64_t inode = 0;
-  std::int64_t modified = 0;  // the double's clock at the last change of the data
+  // The double's clock at the last change of the data or the time, in the
+  // file system's grain.
+  std::int64_t modified = 0;
   std::int64_t modified_nanoseconds = 0;
   // The time as of the last sync: a crash may leave it beside complete data.
   std::int64_t durable_modified = 0;
@@ -84,6 +93,9 @@ class FakeFiles final : public Files {
   // file system whose sizes and reads disagree.
   std::string read_skew_name;
   long read_skew = 0;
+  // The grain of the file system's times, in nanoseconds: 1 (ext4), a
+  // second, or FAT's 2 seconds. Every time it keeps is a whole grain.
+  std::int64_t time_grain = 1;
   bool file_times = true;  // false: set_modified_time answers NO_FILE_TIMES
   // true: set_modified_time answers 0 and the file keeps its time, as
   // fusefat does when a call leaves the access time out.
@@ -109,6 +121,9 @@ class FakeFiles final : public Files {
   // Another program saves `path`: in place, or as a new file renamed over it.
   void write_in_place(const std::string& path, const std::string& data);
   void save_by_rename(const std::string& path, const std::string& data);
+  // Another program saves `path` (a regular file) the way `kind` says; the
+  // data must be of the same size for every kind but time_kept.
+  void save(const std::string& path, const std::string& data, SaveKind kind);
 
   // What reading `path` gives, through symbolic links.
   std::string data(const std::string& path) const;
@@ -192,6 +207,10 @@ class FakeFiles final : public Files {
   FileHandle open_handle(OpenFile open);
   // The name is as durable as the rest of the disk before the run.
   void settle(const std::string& name);
+  // The clock moves on (by a second and some nanoseconds, so that both
+  // fields change) and `file` takes its time, in the grain.
+  void stamp(FakeFile& file);
+  std::int64_t in_grain(std::int64_t nanoseconds) const;
 
   CallLog& log_;
   FakeDisk durable_names_;  // every name as the last sync of its directory left it
@@ -199,7 +218,7 @@ class FakeFiles final : public Files {
   std::set<std::string> locked_;
   FileHandle next_handle_ = 3;
   std::uint64_t next_inode_ = 1;
-  std::int64_t clock_ = 0;
+  std::int64_t clock_ = 0;  // nanoseconds since 1970
   std::size_t reads_ = 0;
   std::map<std::string, int> call_counts_;  // by operation and by whole entry
   std::vector<std::string> operations_;     // every file operation asked for, in order

@@ -58,7 +58,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/model/dos_text_model.h"
 #include "tests/support.h"
-#include "tzconfig/block_io.h"
+#include "dostext/block_io.h"
 #include "tzconfig/config_tz.h"
 
 namespace {

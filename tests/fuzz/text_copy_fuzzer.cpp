@@ -18,8 +18,8 @@
 #include "tests/fake/fake_files.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/model/dos_text_model.h"
-#include "tzconfig/block_io.h"
-#include "tzconfig/text_copy.h"
+#include "dostext/block_io.h"
+#include "dostext/text_copy.h"
 
 namespace {
 

@@ -10,8 +10,8 @@ namespace {
 TEST(ErrorLine, IsTheNameAColonAndTheTextOrTheTextAloneWithoutAName) {
   testing::MemoryStream named;
   testing::MemoryStream unnamed;
-  write_error_line(named.file(), "C:\\CONFIG.SYS", "No such file or directory");
-  write_error_line(unnamed.file(), "", "No such file or directory");
+  report_file_error(named.file(), "C:\\CONFIG.SYS", "No such file or directory");
+  report_file_error(unnamed.file(), "", "No such file or directory");
   EXPECT_EQ(named.text(), "C:\\CONFIG.SYS: No such file or directory\n");
   EXPECT_EQ(unnamed.text(), "No such file or directory\n");
 }

@@ -10,7 +10,7 @@
 
 #include "tests/fake/fake_platform.h"
 #include "tests/support.h"
-#include "tzconfig/block_io.h"
+#include "dostext/block_io.h"
 
 namespace tarnvale {
 namespace {

@@ -1,4 +1,4 @@
-#include "tzconfig/text_copy.h"
+#include "dostext/text_copy.h"
 
 #include <gtest/gtest.h>
 

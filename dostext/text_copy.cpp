@@ -1,7 +1,7 @@
-#include "tzconfig/text_copy.h"
+#include "dostext/text_copy.h"
 
 #include "text/c_locale.h"
-#include "tzconfig/plain_bytes.h"
+#include "dostext/plain_bytes.h"
 
 namespace tarnvale {
 

@@ -1,7 +1,7 @@
 // The scanner by itself: every length from 0 to past two steps, a special
 // byte at every place or none, bounded by what was read, by the room and by
 // the piece's limit, with the bytes past what was read made to mislead.
-#include "tzconfig/plain_bytes.h"
+#include "dostext/plain_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tzconfig/block_io.h"
+#include "dostext/block_io.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "platform/files.h"
-#include "tzconfig/block_io.h"
+#include "dostext/block_io.h"
 
 namespace tarnvale {
 
