@@ -1,7 +1,7 @@
 #include "dostext/text_copy.h"
 
-#include "text/c_locale.h"
 #include "dostext/plain_bytes.h"
+#include "text/c_locale.h"
 
 namespace tarnvale {
 
@@ -67,6 +67,14 @@ struct TextCopy {
   return c != CTRL_Z;
 }
 
+// A piece ends after a line feed, or once it holds PIECE_LIMIT characters.
+[[gnu::always_inline]] inline bool ends_piece(char c) {
+  return c == LINE_FEED;
+}
+[[gnu::always_inline]] inline bool piece_has_room(std::size_t taken) {
+  return taken < PIECE_LIMIT;
+}
+
 // The writing rules: a line feed goes out as CR LF, a Ctrl-Z not at all,
 // every other character as it is.
 [[gnu::always_inline]] inline void put_character(BlockWriter& writer, char c) {
@@ -96,13 +104,15 @@ bool starts_tz_line(const char* first, std::size_t count) {
   return true;
 }
 
-// A piece whose first byte is above Ctrl-Z and not an S (in either case) is
-// kept as it stands: that byte alone decides, since the reading rules change
-// no such byte and no such piece can read "SET TZ=".
+// A piece whose first byte is above Ctrl-Z and not the first letter of
+// "SET TZ=" (in either case) is kept as it stands: that byte alone decides,
+// since the reading rules change no such byte and no such piece can read
+// "SET TZ=".
 [[gnu::always_inline]] inline bool kept_as_it_stands(char first) {
   constexpr unsigned LOWER_CASE_BIT = 0x20;
+  constexpr auto FIRST_LETTER = static_cast<unsigned char>(TZ_LINE_START[0] | LOWER_CASE_BIT);
   const auto byte = static_cast<unsigned char>(first);
-  return byte > CTRL_Z_BYTE && (byte | LOWER_CASE_BIT) != static_cast<unsigned char>('s');
+  return byte > CTRL_Z_BYTE && (byte | LOWER_CASE_BIT) != FIRST_LETTER;
 }
 
 // How a piece begins, as far as its fate needs: its first characters are
@@ -124,7 +134,7 @@ struct PieceStart {
       start.ended = true;
     } else {
       start.first[start.count++] = c;
-      start.ended = c == LINE_FEED;
+      start.ended = ends_piece(c);
     }
   }
   start.exists = start.count > 0 || !start.ended;
@@ -135,9 +145,9 @@ struct PieceStart {
 // Drops the rest of a replaced piece of which `taken` characters are read.
 [[gnu::always_inline]] inline void drop_rest_of_piece(TextCopy& copy, std::size_t taken) {
   char c = '\0';
-  while (taken < PIECE_LIMIT && next_character(copy, c)) {
+  while (piece_has_room(taken) && next_character(copy, c)) {
     ++taken;
-    if (c == LINE_FEED) {
+    if (ends_piece(c)) {
       return;
     }
   }
@@ -163,9 +173,9 @@ void copy_kept_pieces(TextCopy& copy, std::size_t taken) {
   for (;;) {
     taken += move_plain(copy, PIECE_LIMIT - taken);
     char c = '\0';
-    if (taken < PIECE_LIMIT && next_character(copy, c)) {
+    if (piece_has_room(taken) && next_character(copy, c)) {
       put_character(copy.writer, c);
-      if (c != LINE_FEED) {
+      if (!ends_piece(c)) {
         ++taken;
         continue;
       }

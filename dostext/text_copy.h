@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "platform/files.h"
 #include "dostext/block_io.h"
+#include "platform/files.h"
 
 namespace tarnvale {
 

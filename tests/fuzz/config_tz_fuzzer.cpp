@@ -54,11 +54,11 @@
 #include <string>
 #include <vector>
 
+#include "dostext/block_io.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/model/dos_text_model.h"
 #include "tests/support.h"
-#include "dostext/block_io.h"
 #include "tzconfig/config_tz.h"
 
 namespace {

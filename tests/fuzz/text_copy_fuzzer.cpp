@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "dostext/block_io.h"
+#include "dostext/text_copy.h"
 #include "tests/fake/fake_files.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/model/dos_text_model.h"
-#include "dostext/block_io.h"
-#include "dostext/text_copy.h"
 
 namespace {
 
