@@ -155,8 +155,12 @@ void FakeFiles::save(const std::string& path, const std::string& data, SaveKind 
       write_in_place(path, data);
       FakeFile& file = *names.at(path);
       constexpr std::int64_t NANOSECONDS = 1000000000;
-      file.modified = before.modified;
-      file.modified_nanoseconds = (before.modified_nanoseconds + 1) % NANOSECONDS;
+      // One nanosecond on, in the grain: within a coarser grain the time
+      // stays as it was.
+      const std::int64_t time =
+          in_grain(before.modified * NANOSECONDS + before.modified_nanoseconds + 1);
+      file.modified = time / NANOSECONDS;
+      file.modified_nanoseconds = time % NANOSECONDS;
       file.durable_modified = file.modified;
       file.durable_modified_nanoseconds = file.modified_nanoseconds;
       return;
@@ -175,7 +179,8 @@ std::int64_t FakeFiles::in_grain(std::int64_t nanoseconds) const {
 
 void FakeFiles::stamp(FakeFile& file) {
   constexpr std::int64_t NANOSECONDS = 1000000000;
-  constexpr std::int64_t TICK = NANOSECONDS + 1234567;
+  // Past FAT's 2-second grain, so that every change shows in every grain.
+  constexpr std::int64_t TICK = 2 * NANOSECONDS + 1234567;
   clock_ += TICK;
   const std::int64_t time = in_grain(clock_);
   file.modified = time / NANOSECONDS;
@@ -256,6 +261,7 @@ void FakeFiles::restart() {
   open_.clear();
   locked_.clear();
   faults.clear();
+  faults_fired.clear();
   intrusions.clear();
   call_counts_.clear();
   operations_.clear();
@@ -297,6 +303,7 @@ ErrorCode FakeFiles::file_operation(const std::string& call, const std::string& 
   }
   for (const Fault& fault : faults) {
     if (due(fault.call, fault.occurrence)) {
+      faults_fired.push_back(entry);
       return fault.error;
     }
   }

@@ -101,6 +101,7 @@ class FakeFiles final : public Files {
   // fusefat does when a call leaves the access time out.
   bool file_times_ignored = false;
   std::vector<Fault> faults;
+  std::vector<std::string> faults_fired;  // the log entries of the faults that fired
   std::vector<Intrusion> intrusions;
   // After this many file operations the machine stops: every later
   // operation fails with EIO and changes nothing. 0: never.
@@ -141,6 +142,8 @@ class FakeFiles final : public Files {
   // The number (from 1) of the first file operation this process asked for
   // whose log entry starts with `prefix`, or -1.
   int operation_number(const std::string& prefix) const;
+  // Every file operation this process asked for, in order, by log entry.
+  const std::vector<std::string>& operations() const { return operations_; }
 
   // The working directory ("."), open as a run opens its boot drive's, for
   // a test that names files in it itself.
@@ -207,8 +210,8 @@ class FakeFiles final : public Files {
   FileHandle open_handle(OpenFile open);
   // The name is as durable as the rest of the disk before the run.
   void settle(const std::string& name);
-  // The clock moves on (by a second and some nanoseconds, so that both
-  // fields change) and `file` takes its time, in the grain.
+  // The clock moves on (by two seconds and some nanoseconds, so that both
+  // fields change in every grain) and `file` takes its time, in the grain.
   void stamp(FakeFile& file);
   std::int64_t in_grain(std::int64_t nanoseconds) const;
 

@@ -8,8 +8,14 @@
 // differ only past the first block; what a killed run left; the very file a
 // linked CONFIG.SYS leads to, or another name of it) or a leftover copy; one
 // failing call and a crash after any operation, or instead another
-// program's save (in place or by rename) at a chosen call, or instead reads
-// of CONFIG.SYS or of the backup that give another count than the size. The
+// program's save at a chosen call (one of the double's kinds, each seen by
+// one field of a status alone, on a file system of a chosen time grain), or
+// instead reads of CONFIG.SYS or of the backup that give another count than
+// the size; and whatever stands at CONFIG.tp1 before the run (nothing, a
+// leftover, a FIFO, a symbolic link to the data, to CONFIG.SYS, to the
+// backup, to a directory, to another file or nowhere, a second name of the
+// data, a directory empty or not), or CONFIG.SYS itself a link to the data
+// at CONFIG.tp1. The
 // copy's blocks are tens of bytes in this build, so texts of a few hundred
 // bytes span several. For every disk a crash may leave (durable data and
 // names only), and after one more run without faults:
@@ -22,6 +28,15 @@
 //  - without the lock nothing is created, removed or renamed, and a run
 //    without faults says why;
 //  - no file but the original has a set-id bit with another owner;
+//  - what the rule for the temporary name keeps (a link, the open file, a
+//    directory) is never removed: the run and the rerun change nothing and
+//    say so with the temporary path, and a leftover or FIFO is removed;
+//  - every message is judged, on faulted and crashed runs too: a fault at a
+//    call the run made is said with that call's path (but where the rule is
+//    silent: a refused owner, the read-only closes), a failed removal of
+//    the undo comes last, the backup's before the copy's, every line is one
+//    of the rewrite's paths with a text, and a crash before a call whose
+//    failure is said is said;
 //  - with the lock, no temporary file survives the next run (but the copy
 //    under both names, where a crash left the rename half on disk: the
 //    open file is never removed at the temporary name), and the next run
@@ -29,7 +44,8 @@
 // and for a save by another program:
 //  - the save survives in CONFIG.SYS, unless it came inside the change
 //    check itself (between its first look and the rename no look can see
-//    it);
+//    it) or the file system's time grain hides it (a save of the same size
+//    in the same grain);
 //  - with no failing call and nothing there before, a save after the open
 //    leaves nothing of this run, and standard error is the change message;
 // and for reads that give another count than the size, the outcome the
@@ -47,10 +63,14 @@
 // bits 2-4 its occurrence), the call it comes before, the backup (bits 0-2
 // its kind, bits 3-7 the count of the skew, or the place of a difference),
 // the reads (bits 0-1 the byte past each, bits 2-7 their size: 0 a whole
-// block), the TZ string's length, the string, the text.
+// block), the TZ string's length, what stands at the temporary name (bits
+// 0-3, 0: as bit 4 of the flags says; bit 4 CONFIG.SYS a link to the data
+// there), the save's kind (bits 0-1) and the time grain (bits 2-3: the
+// nanosecond, the second, FAT's 2 seconds), the string, the text.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,7 +90,7 @@ using tarnvale::testing::FakeFile;
 using tarnvale::testing::FakeFiles;
 using tarnvale::testing::FakePlatform;
 
-constexpr std::size_t HEADER = 9;
+constexpr std::size_t HEADER = 11;
 constexpr std::size_t TEXT_LIMIT = 4096;
 constexpr unsigned SET_ID_MODE = 06755;
 constexpr unsigned SET_ID_BITS = 06000;
@@ -100,6 +120,12 @@ const int ERRORS[] = {EIO, ENOSPC, EACCES, EPERM, EROFS, EDQUOT};
 const std::string EARLIER_BACKUP = "an earlier backup\r\n";
 const std::string CHANGE_MESSAGE = ".\\CONFIG.SYS: Changed during the rewrite\n";
 const std::string NO_LOCKS = ".\\CONFIG.SYS: No locks available\n";
+const std::string TEMPORARY_KEPT = ".\\CONFIG.tp1: File exists\n";
+const std::string TEMPORARY_DIRECTORY = ".\\CONFIG.tp1: Is a directory\n";
+const char* const CONFIG_PATH = ".\\CONFIG.SYS";
+const char* const TEMPORARY_PATH = ".\\CONFIG.tp1";
+const char* const BACKUP_PATH = ".\\CONFIG.snt";
+constexpr std::int64_t GRAINS[] = {1, 1000000000, 2000000000, 1};
 constexpr std::size_t WHOLE_BLOCKS = 65536;
 
 enum class Backup {
@@ -115,6 +141,23 @@ enum class Backup {
 
 enum class Skew { none, config_short, config_long, backup };
 
+// What stands at CONFIG.tp1 before the run.
+enum class AtTemporary {
+  as_flags,  // a leftover copy or nothing, as the flags say
+  link_to_data,
+  link_to_config,
+  link_to_backup,
+  link_to_directory,
+  link_elsewhere,
+  dangling_link,
+  data_second_name,
+  empty_directory,
+  full_directory,
+  fifo,
+  leftover,
+};
+constexpr unsigned AT_TEMPORARY_KINDS = 12;
+
 struct Setup {
   bool hard_links;
   bool unix_modes;
@@ -129,7 +172,24 @@ struct Setup {
   std::size_t difference_at;  // from the first block's end on
   std::size_t read_block;
   int past_the_read;
+  AtTemporary temporary;
+  bool config_links_to_temporary;  // the data at CONFIG.tp1, CONFIG.SYS a link to it
+  tarnvale::testing::SaveKind save_kind;
+  std::int64_t time_grain;
 };
+
+// What the rule for the temporary name keeps: the run stops there, with a
+// message, and changes nothing.
+bool temporary_kept(const Setup& setup) {
+  return setup.config_links_to_temporary ||
+         (setup.temporary != AtTemporary::as_flags && setup.temporary != AtTemporary::fifo &&
+          setup.temporary != AtTemporary::leftover);
+}
+
+bool temporary_is_directory(const Setup& setup) {
+  return setup.temporary == AtTemporary::empty_directory ||
+         setup.temporary == AtTemporary::full_directory;
+}
 
 void configure(FakeFiles& files, const Setup& setup) {
   files.hard_links = setup.hard_links;
@@ -138,6 +198,52 @@ void configure(FakeFiles& files, const Setup& setup) {
   files.created_permissions = setup.unix_modes ? 0600 : 0700;
   files.read_block = setup.read_block;
   files.fill_after_read = setup.past_the_read;
+  files.time_grain = setup.time_grain;
+}
+
+void put_at_temporary(FakeFiles& files, const Setup& setup) {
+  switch (setup.temporary) {
+    case AtTemporary::as_flags:
+      if (setup.leftover) {
+        files.put("CONFIG.tp1", "half a copy");
+      }
+      break;
+    case AtTemporary::link_to_data:
+      files.put_link("CONFIG.tp1", setup.data_name);
+      break;
+    case AtTemporary::link_to_config:
+      files.put_link("CONFIG.tp1", "CONFIG.SYS");
+      break;
+    case AtTemporary::link_to_backup:
+      files.put_link("CONFIG.tp1", "CONFIG.snt");
+      break;
+    case AtTemporary::link_to_directory:
+      files.put_special("DIR", FileType::directory);
+      files.put_link("CONFIG.tp1", "DIR");
+      break;
+    case AtTemporary::link_elsewhere:
+      files.put("OTHER.TXT", "another file\r\n");
+      files.put_link("CONFIG.tp1", "OTHER.TXT");
+      break;
+    case AtTemporary::dangling_link:
+      files.put_link("CONFIG.tp1", "NOWHERE");
+      break;
+    case AtTemporary::data_second_name:
+      files.put_hard_link("CONFIG.tp1", setup.data_name);
+      break;
+    case AtTemporary::full_directory:
+      files.put("CONFIG.tp1\\INSIDE", "x");
+      [[fallthrough]];
+    case AtTemporary::empty_directory:
+      files.put_special("CONFIG.tp1", FileType::directory);
+      break;
+    case AtTemporary::fifo:
+      files.put_special("CONFIG.tp1", FileType::other);
+      break;
+    case AtTemporary::leftover:
+      files.put("CONFIG.tp1", "half a copy");
+      break;
+  }
 }
 
 // A backup that is no copy of the original's: it blocks every rewrite.
@@ -206,9 +312,7 @@ void prepare(FakePlatform& platform, const Setup& setup, const std::string& orig
     files.names.at("CONFIG.snt")->owner = ADMINISTRATOR;
     files.names.at("CONFIG.snt")->group = ADMINISTRATOR;
   }
-  if (setup.leftover) {
-    files.put("CONFIG.tp1", "half a copy");
-  }
+  put_at_temporary(files, setup);
   if (setup.owner_refused) {
     for (int occurrence = 1; occurrence <= 4; ++occurrence) {
       files.faults.push_back({"set_owner", occurrence, EPERM});
@@ -280,6 +384,134 @@ bool next_run_completes(const FakeFiles& files, const Setup& setup, const std::s
   return second_name || complete_copy;
 }
 
+bool starts_with(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+// The lines of a rewrite's standard error.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    check(end != std::string::npos, "every message ends its line");
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The path a log entry's call concerns: the name it names, and for the
+// directory's calls and the rename onto it the configuration path.
+const char* path_of_entry(const std::string& entry) {
+  if (starts_with(entry, "replace")) {
+    return CONFIG_PATH;
+  }
+  if (entry.find("CONFIG.tp1") != std::string::npos) {
+    return TEMPORARY_PATH;
+  }
+  if (entry.find("CONFIG.snt") != std::string::npos) {
+    return BACKUP_PATH;
+  }
+  return CONFIG_PATH;
+}
+
+// A call whose failure the rules pass over: a refused owner (the copy then
+// carries no set-id bits), and the closes of what was only read.
+bool silent_call(const std::string& entry, const Setup& setup) {
+  return starts_with(entry, "set_owner") || entry == "close CONFIG.SYS" || entry == "close ." ||
+         (entry == "close CONFIG.snt" && setup.backup != Backup::none);
+}
+
+// Every line is one of the rewrite's paths with a text; the undo's failed
+// removals come last, the backup's before the copy's.
+void check_lines(const std::vector<std::string>& lines) {
+  check(lines.size() <= 3, "a stop and at most two failed removals");
+  for (const std::string& line : lines) {
+    check(starts_with(line, std::string(CONFIG_PATH) + ": ") ||
+              starts_with(line, std::string(TEMPORARY_PATH) + ": ") ||
+              starts_with(line, std::string(BACKUP_PATH) + ": "),
+          "every line names one of the rewrite's paths");
+  }
+  if (lines.size() == 3) {
+    check(starts_with(lines[1], BACKUP_PATH) && starts_with(lines[2], TEMPORARY_PATH),
+          "the undo's failures in order: the backup's, then the copy's");
+  }
+}
+
+// What standard error says of a run with one fault at most, or a crash.
+void check_messages(const std::string& err, const FakeFiles& files, const Setup& setup,
+                    int crash_after, int error) {
+  const std::vector<std::string> lines = lines_of(err);
+  check_lines(lines);
+  const std::vector<std::string>& operations = files.operations();
+  const bool crashed = crash_after > 0 && operations.size() > static_cast<std::size_t>(crash_after);
+  if (!files.faults_fired.empty() && !crashed) {
+    const std::string& entry = files.faults_fired.front();
+    if (silent_call(entry, setup)) {
+      return;
+    }
+    check(!lines.empty(), "a failed call is said");
+    const std::string said = lines.front() + "\n";
+    const bool named = starts_with(said, path_of_entry(entry)) ||
+                       (starts_with(entry, "status_of_name CONFIG.SYS") &&
+                        starts_with(said, BACKUP_PATH));  // the recovery test's look
+    check(named || said == CHANGE_MESSAGE, "a failed call is said with its path");
+    check(said == CHANGE_MESSAGE || said.find(std::strerror(error)) != std::string::npos,
+          "a failed call is said with the system's text");
+    if (starts_with(entry, "DosDelete")) {
+      check(starts_with(lines.back(), path_of_entry(entry)), "a failed removal is said last");
+    }
+    return;
+  }
+  if (!crashed) {
+    return;
+  }
+  bool said_after_crash = false;
+  for (std::size_t i = static_cast<std::size_t>(crash_after); i < operations.size(); ++i) {
+    said_after_crash = said_after_crash || !silent_call(operations[i], setup);
+  }
+  check(!said_after_crash || !lines.empty(), "a crash is said whenever a call that says failed");
+}
+
+// A rerun on what a crash left, without faults: it says nothing but what
+// the rules say of what stands there.
+void check_rerun_messages(const std::string& err, const Setup& setup, bool half_renamed) {
+  if (!setup.locks) {
+    check(err == NO_LOCKS, "a rerun without the lock says why");
+  } else if (half_renamed) {
+    check(err == TEMPORARY_KEPT, "a rerun beside the copy under both names says so");
+  } else {
+    check(err.empty() || err == TEMPORARY_KEPT, "a rerun says nothing, or that a name is kept");
+  }
+}
+
+// What the rule for the temporary name keeps stays, and the run and the
+// rerun say so; with the lock and no fault, exactly that.
+void check_kept_temporary(FakePlatform& platform, const Setup& setup, const std::string& tz,
+                          int crash_after, int error) {
+  const FakeDisk before = platform.files.names;
+  platform.files.crash_after = crash_after;
+  const std::string err = rewrite(platform, tz);
+  check(platform.files.names == before, "a kept temporary name: nothing made, removed or renamed");
+  const std::string said = !setup.locks                    ? NO_LOCKS
+                           : temporary_is_directory(setup) ? TEMPORARY_DIRECTORY
+                                                           : TEMPORARY_KEPT;
+  if (platform.files.faults_fired.empty() && crash_after == 0) {
+    check(err == said, "a kept temporary name is said with its path");
+  }
+  check_messages(err, platform.files, setup, crash_after, error);
+  for (const FakeDisk& disk : platform.files.crash_outcomes()) {
+    check(disk.size() == before.size(), "a crash beside a kept temporary name changes no name");
+    FakePlatform after;
+    after.process.environment_entries = {"SYSTEM_INI=."};
+    configure(after.files, setup);
+    after.files.restart_on(disk);
+    check(rewrite(after, tz) == said, "the rerun says it too");
+    check(after.files.names == disk, "and changes nothing");
+  }
+}
+
 void check_crash_outcomes(const FakePlatform& platform, const Setup& setup, const std::string& tz,
                           const std::string& original, const Earlier& earlier,
                           std::uint64_t original_inode, bool backup_done) {
@@ -320,7 +552,7 @@ void check_crash_outcomes(const FakePlatform& platform, const Setup& setup, cons
     const FakeFile* temporary = after.files.file("CONFIG.tp1");
     const bool half_renamed = temporary != nullptr && temporary == after.files.file("CONFIG.SYS");
     const bool completes = next_run_completes(after.files, setup, original) && !half_renamed;
-    (void)rewrite(after, tz);
+    check_rerun_messages(rewrite(after, tz), setup, half_renamed);
     if (setup.locks && !half_renamed) {
       check(!after.files.exists("CONFIG.tp1"), "no temporary file after the next run");
     }
@@ -342,29 +574,48 @@ void check_crash_outcomes(const FakePlatform& platform, const Setup& setup, cons
 }
 
 struct Save {
-  bool by_rename;
+  tarnvale::testing::SaveKind kind;
   std::string call;
   int occurrence;
 };
 
-// An editor's save: a new file (with the old owner) renamed over the name,
-// or the data written in place, through the name as it stands now.
+// Whether the change check can tell the save from the file seen at the
+// open: every kind but a save of the same size within the time grain.
+bool save_seen(const Setup& setup) {
+  return setup.save_kind != tarnvale::testing::SaveKind::same_second || setup.time_grain == 1;
+}
+
+// An editor's save of `saved`: a new file (with the old owner) renamed over
+// the name, or the data written in place, through the name as it stands
+// now, the way `save.kind` says.
 void save_config(FakeFiles& files, const Save& save, const std::string& saved) {
-  if (save.by_rename) {
-    files.save_by_rename("CONFIG.SYS", saved);
+  if (save.kind == tarnvale::testing::SaveKind::new_inode) {
+    files.save("CONFIG.SYS", saved, save.kind);
     files.names.at("CONFIG.SYS")->owner = ADMINISTRATOR;
     files.names.at("CONFIG.SYS")->group = ADMINISTRATOR;
     return;
   }
   const FakeFile& named = *files.names.at("CONFIG.SYS");
-  files.write_in_place(named.type == FileType::symbolic_link ? named.data : "CONFIG.SYS", saved);
+  files.save(named.type == FileType::symbolic_link ? named.data : "CONFIG.SYS", saved, save.kind);
+}
+
+// What the save writes: the same size but for the kind that keeps the time.
+std::string saved_text(const std::string& original, const Save& save) {
+  if (save.kind == tarnvale::testing::SaveKind::time_kept) {
+    return original + "REM saved by an editor\r\n";
+  }
+  std::string saved = original;
+  if (!saved.empty()) {
+    saved[saved.size() / 2] = static_cast<char>(saved[saved.size() / 2] ^ 1);
+  }
+  return saved;
 }
 
 // Another program saves CONFIG.SYS while the run goes on; no crash.
 void check_save(FakePlatform& platform, const Setup& setup, const std::string& tz,
                 const std::string& original, const Save& save, bool fault_injected,
                 std::uint64_t original_inode) {
-  const std::string saved = original + "REM saved by an editor\r\n";
+  const std::string saved = saved_text(original, save);
   int saved_before = 0;  // the number of the operation the save came before
   const auto act = [&](FakeFiles& files) {
     saved_before = files.file_operations;
@@ -373,6 +624,7 @@ void check_save(FakePlatform& platform, const Setup& setup, const std::string& t
   platform.files.intrusions.push_back({save.call, save.occurrence, act});
   const std::string listing = platform.files.listing();
   const std::string err = rewrite(platform, tz);
+  check_lines(lines_of(err));
   if (saved_before == 0) {
     return;
   }
@@ -388,10 +640,11 @@ void check_save(FakePlatform& platform, const Setup& setup, const std::string& t
   if (before_open) {
     check(config == saved || config == tarnvale::model::rewritten(saved, tz),
           "a save before the open is what the run reads");
-  } else if (before_check || after_rename) {
+  } else if ((before_check && save_seen(setup)) || after_rename) {
     check(config == saved, "another program's save survives");
   }
-  if (before_check && !fault_injected && setup.backup == Backup::none && !setup.leftover) {
+  if (before_check && save_seen(setup) && !fault_injected && setup.backup == Backup::none &&
+      !setup.leftover) {
     check(files.listing() == listing, "a save after the open leaves nothing of this run");
     check(err == CHANGE_MESSAGE, "a save after the open: the change message alone");
   }
@@ -497,6 +750,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = data[0];
   const std::size_t tz_length = std::min<std::size_t>(data[8], size - HEADER);
   const std::string tz = tarnvale::fuzzing::fuzzed_tz(data + HEADER, tz_length);
+  const std::uint8_t at_temporary = data[9];
+  const std::uint8_t saving_as = data[10];
   const std::string original(reinterpret_cast<const char*>(data + HEADER + tz_length),
                              std::min(size - HEADER - tz_length, TEXT_LIMIT));
   Setup setup{};
@@ -525,14 +780,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (setup.backup == Backup::differs_late && original.empty()) {
     setup.backup = Backup::other_bytes;  // no byte to differ in
   }
-  setup.data_name = setup.backup == Backup::the_data_itself ? "CONFIG.snt"
-                    : setup.symlink                         ? "CONFIG.DAT"
-                                                            : "CONFIG.SYS";
+  setup.temporary = static_cast<AtTemporary>((at_temporary & 15U) % AT_TEMPORARY_KINDS);
+  setup.config_links_to_temporary = (at_temporary & 16U) != 0 &&
+                                    setup.backup != Backup::the_data_itself &&
+                                    setup.backup != Backup::another_name;
+  if (setup.config_links_to_temporary) {
+    setup.symlink = true;
+    setup.temporary = AtTemporary::as_flags;
+    setup.leftover = false;
+  }
+  if (setup.temporary == AtTemporary::fifo || setup.temporary == AtTemporary::leftover) {
+    setup.leftover = true;  // removed by the rule, as a leftover copy is
+  }
+  setup.save_kind = static_cast<tarnvale::testing::SaveKind>(saving_as & 3U);
+  setup.time_grain = GRAINS[(saving_as >> 2) & 3U];
+  setup.data_name = setup.config_links_to_temporary           ? "CONFIG.tp1"
+                    : setup.backup == Backup::the_data_itself ? "CONFIG.snt"
+                    : setup.symlink                           ? "CONFIG.DAT"
+                                                              : "CONFIG.SYS";
   const std::size_t call = data[1] % (CALL_COUNT + 1);
   const int occurrence = data[2] % 8 + 1;
   const int crash_after = data[3];
   const bool saving = (data[4] & 1U) != 0;
-  const Save save{(data[4] & 2U) != 0, CALLS[data[5] % CALL_COUNT], ((data[4] >> 2) & 7) + 1};
+  // Bit 1 of the save byte: by rename, as before the kinds; else the kind.
+  const Save save{(data[4] & 2U) != 0 ? tarnvale::testing::SaveKind::new_inode : setup.save_kind,
+                  CALLS[data[5] % CALL_COUNT], ((data[4] >> 2) & 7) + 1};
 
   FakePlatform platform;
   prepare(platform, setup, original);
@@ -542,12 +814,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     earlier = {platform.files.names.at("CONFIG.snt")->inode,
                platform.files.names.at("CONFIG.snt")->data};
   }
+  const int error = ERRORS[data[2] % 6];
+  if (temporary_kept(setup)) {
+    if (call > 0) {
+      platform.files.faults.push_back({CALLS[call - 1], occurrence, error});
+    }
+    check_kept_temporary(platform, setup, tz, crash_after, error);
+    return 0;
+  }
   if (setup.skew != Skew::none) {
     check_skew(platform, setup, tz, original, earlier);
     return 0;
   }
   if (call > 0) {
-    platform.files.faults.push_back({CALLS[call - 1], occurrence, ERRORS[data[2] % 6]});
+    platform.files.faults.push_back({CALLS[call - 1], occurrence, error});
   }
   if (saving) {
     check_save(platform, setup, tz, original, save, call > 0, original_inode);
@@ -560,6 +840,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(platform.files.names == before, "without the lock nothing is made, removed or renamed");
     check(err == NO_LOCKS || call > 0 || crash_after > 0, "without the lock the run says why");
   }
+  check_messages(err, platform.files, setup, crash_after, error);
   // The backup step succeeded when the run went on to its directory sync.
   const int completed = platform.files.operation_number("sync_directory") - 1;
   const bool backup_done = completed > 0 && (crash_after == 0 || crash_after >= completed);
