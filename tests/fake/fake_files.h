@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -223,7 +224,7 @@ class FakeFiles final : public Files {
   std::uint64_t next_inode_ = 1;
   std::int64_t clock_ = 0;  // nanoseconds since 1970
   std::size_t reads_ = 0;
-  std::map<std::string, int> call_counts_;  // by operation and by whole entry
+  std::unordered_map<std::string, int> call_counts_;  // by operation and by whole entry
   std::vector<std::string> operations_;     // every file operation asked for, in order
 };
 

@@ -12,20 +12,7 @@
 namespace tarnvale {
 namespace {
 
-using testing::described;
-using testing::each_single_fault;
-using testing::EDITED;
-using testing::FakeDisk;
-using testing::FakeFiles;
-using testing::FakePlatform;
-using testing::fault_at;
-using testing::make_fat;
-using testing::operations_of;
-using testing::ORIGINAL;
-using testing::rewrite;
-using testing::rewrite_outcome;
-using testing::rewrite_text;
-using testing::REWRITTEN;
+using namespace testing;  // the doubles and the rewrite's fixture
 
 // Another program saves CONFIG.SYS while the run copies it.
 struct ChangeCase {
