@@ -14,7 +14,7 @@
 namespace tarnvale {
 
 // The block size is a build parameter: the program and its unit tests use
-// 256 KiB; the fuzz targets build the copy with a block of tens of bytes, so
+// 256 KiB; the fuzz targets build the copy with a block of 100 bytes, so
 // that small inputs cross many block edges. No rule of the copy depends on
 // it.
 #ifndef TARNVALE_IO_BLOCK_SIZE

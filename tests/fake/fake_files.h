@@ -225,7 +225,7 @@ class FakeFiles final : public Files {
   std::int64_t clock_ = 0;  // nanoseconds since 1970
   std::size_t reads_ = 0;
   std::unordered_map<std::string, int> call_counts_;  // by operation and by whole entry
-  std::vector<std::string> operations_;     // every file operation asked for, in order
+  std::vector<std::string> operations_;               // every file operation asked for, in order
 };
 
 // A path as the double keys it: ".\CONFIG.SYS" is "CONFIG.SYS".

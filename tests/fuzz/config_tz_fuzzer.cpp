@@ -16,7 +16,7 @@
 // backup, to a directory, to another file or nowhere, a second name of the
 // data, a directory empty or not), or CONFIG.SYS itself a link to the data
 // at CONFIG.tp1. The
-// copy's blocks are tens of bytes in this build, so texts of a few hundred
+// copy's blocks are 100 bytes in this build, so texts of a few hundred
 // bytes span several. For every disk a crash may leave (durable data and
 // names only), and after one more run without faults:
 //  - CONFIG.SYS is the original or the complete rewrite; a symbolic link's

@@ -2,7 +2,7 @@
 // disk, with read sizes that change from read to read (from one byte to more
 // than a block), the bytes of the read block past each read filled with one
 // a reader must not use, and a read or write that fails. The copy's blocks
-// are tens of bytes in this build, so a text of a few hundred bytes crosses
+// are 100 bytes in this build, so a text of a few hundred bytes crosses
 // many block edges. The copy must equal the model's; after a failure it must
 // say which side failed and have written a prefix of it.
 //
