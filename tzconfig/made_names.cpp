@@ -1,9 +1,11 @@
 #include "tzconfig/made_names.h"
 
+#include "tzconfig/rewrite.h"
+
 namespace tarnvale {
 
 void note_made(MadeName& name, const FileStatus& there) {
-  name = {true, there.device, there.inode};
+  name = {true, there};
 }
 
 void note_installed(MadeNames& made) {
@@ -23,7 +25,7 @@ ErrorCode remove_if_still_made(Files& files, FileHandle directory, const char* n
   if (looked != 0) {
     return looked;
   }
-  if (there.device != made.device || there.inode != made.inode) {
+  if (!same_file(there, made.file)) {
     return 0;
   }
   return files.DosDelete(directory, name);

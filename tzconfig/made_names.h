@@ -3,18 +3,15 @@
 // file the run made there.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/files.h"
 
 namespace tarnvale {
 
-// One name the run made, with the file (device and inode) it stood for
-// right after the run made it.
+// One name the run made, with the status of the file it stood for right
+// after the run made it (its identity is what counts).
 struct MadeName {
   bool made = false;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+  FileStatus file{};
 };
 
 // Written only through the transitions below, read by the undo. A complete
